@@ -1,0 +1,43 @@
+// Error codes of the reader and their messages. A code always travels with
+// its own message constant.
+#pragma once
+
+namespace json {
+
+constexpr unsigned char JSON_ERROR_NONE = 0;
+constexpr unsigned char JSON_ERROR_UNTERMINATED_OBJECT = 1;
+constexpr unsigned char JSON_ERROR_UNTERMINATED_ARRAY = 2;
+constexpr unsigned char JSON_ERROR_UNTERMINATED_STRING = 3;
+constexpr unsigned char JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY = 4;
+constexpr unsigned char JSON_ERROR_FIELD_NO_VALUE = 5;
+constexpr unsigned char JSON_ERROR_UNEXPECTED_VALUE = 6;
+constexpr unsigned char JSON_ERROR_UNKNOWN_STATE = 7;
+constexpr unsigned char JSON_ERROR_OUT_OF_MEMORY = 8;
+constexpr unsigned char JSON_ERROR_INVALID_ARGUMENT = 9;
+constexpr unsigned char JSON_ERROR_END_OF_DOCUMENT = 10;
+constexpr unsigned char JSON_ERROR_NO_DATA = 11;
+constexpr unsigned char JSON_ERROR_FIELD_NOT_SUPPORTED = 12;
+constexpr unsigned char JSON_ERROR_UNEXPECTED_FIELD = 13;
+constexpr unsigned char JSON_ERROR_IO_ERROR = 14;
+constexpr unsigned char JSON_ERROR_INVALID_VALUE = 15;
+constexpr unsigned char JSON_ERROR_FIELD_TOO_LONG = 16;
+
+inline constexpr char JSON_ERROR_UNTERMINATED_OBJECT_MSG[] = "Unterminated object";
+inline constexpr char JSON_ERROR_UNTERMINATED_ARRAY_MSG[] = "Unterminated array";
+inline constexpr char JSON_ERROR_UNTERMINATED_STRING_MSG[] = "Unterminated string";
+inline constexpr char JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG[] = "Unterminated object or array";
+inline constexpr char JSON_ERROR_FIELD_NO_VALUE_MSG[] = "Field has no value";
+inline constexpr char JSON_ERROR_UNEXPECTED_VALUE_MSG[] = "Unexpected value";
+inline constexpr char JSON_ERROR_UNKNOWN_STATE_MSG[] = "Unknown state";
+inline constexpr char JSON_ERROR_OUT_OF_MEMORY_MSG[] = "Out of memory";
+inline constexpr char JSON_ERROR_INVALID_ARGUMENT_MSG[] = "Invalid argument";
+inline constexpr char JSON_ERROR_END_OF_DOCUMENT_MSG[] = "End of document";
+inline constexpr char JSON_ERROR_NO_DATA_MSG[] = "No data";
+inline constexpr char JSON_ERROR_FIELD_NOT_SUPPORTED_MSG[] = "Individual fields cannot be returned";
+inline constexpr char JSON_ERROR_UNEXPECTED_FIELD_MSG[] = "Unexpected field";
+inline constexpr char JSON_ERROR_IO_ERROR_MSG[] = "I/O Error";
+inline constexpr char JSON_ERROR_INVALID_VALUE_MSG[] = "Invalid value";
+inline constexpr char JSON_ERROR_FIELD_TOO_LONG_MSG[] =
+    "Field name too long. Field names cannot be streamed.";
+
+}  // namespace json

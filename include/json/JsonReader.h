@@ -1,0 +1,127 @@
+// A streaming JSON pull reader.
+//
+// Each read() moves the reader to the next node of the document; the node is
+// described by `nodeType` and `valueType`, its text is value(), and a number's
+// value is in `lexState`. The reader owns nothing: value() is the source's
+// capture buffer, so every call that reads, skips, seeks or records an error
+// overwrites it. A value longer than the buffer arrives as JSON_NODE_VALUE_PART
+// chunks closed by JSON_NODE_END_VALUE_PART.
+//
+// Failures are returned as false; the reason is `lastError` with its message
+// in value(), and the failures that stop reading also set JSON_NODE_ERROR,
+// after which read() returns false. Nothing allocates, throws or prints.
+#pragma once
+
+#include "json/JsonElement.h"
+#include "json/JsonErrors.h"
+#include "json/JsonExtractor.h"
+#include "json/JsonLexState.h"
+#include "json/JsonNodeTypes.h"
+#include "lex/LexSource.h"
+#include "mem/MemoryPool.h"
+
+namespace json {
+
+// Scopes of skipToField.
+constexpr signed char JSON_SCOPE_FOLLOWING = 0;    // anywhere further on
+constexpr signed char JSON_SCOPE_CHILDREN = 1;     // fields of the current object
+constexpr signed char JSON_SCOPE_DESCENDANTS = 2;  // up to the enclosing container's end
+
+class JsonReader {
+public:
+    signed char nodeType;
+    signed char valueType;
+    JsonLexState lexState;       // not initialised: each token start sets what it uses
+    unsigned char lastError;
+    lex::LexSource* source;      // borrowed
+    unsigned long long objectDepth;  // objects entered and not yet left
+
+    explicit JsonReader(lex::LexSource& source)
+        : nodeType(JSON_NODE_INITIAL),
+          valueType(JSON_TYPE_UNDEFINED),
+          lastError(0),
+          source(&source),
+          objectDepth(0) {}
+
+    // --- state and errors -------------------------------------------------
+
+    // Records `code` and copies `message` into the capture buffer, truncated
+    // to its capacity. Leaves nodeType and captureSize() alone.
+    void error(unsigned char code, const char* message);
+    // Turns a full capture buffer into JSON_ERROR_OUT_OF_MEMORY and an I/O
+    // failure into JSON_ERROR_IO_ERROR with JSON_NODE_ERROR; records nothing
+    // for other states (end of input included).
+    void error(const lex::LexSource& source);
+
+    bool hasValue() const;
+    // The current node's text (capture buffer), or null. Invalidated by the
+    // next call that reads, skips, seeks or records an error.
+    const char* value() const;
+    long long integerValue() const;
+    double realValue() const;
+    bool booleanValue() const;
+
+    // --- read loop --------------------------------------------------------
+
+    // Moves to the next node. False at the end of the document (nodeType
+    // JSON_NODE_END_DOCUMENT, no error) or on a failure (lastError).
+    // Lenient: commas between values are optional.
+    bool read();
+    bool readAnyOpen(bool fieldAllowed);
+    bool readValuePart();
+    bool readAny();
+    // After an invalid value: passes over text up to the next ",", "]" or "}".
+    bool recoverValue();
+    // Consumes one "," and the whitespace after it, if one is current. False
+    // only on an error.
+    bool skipIfComma();
+    bool skipCommaOrEndObjectOrEndArray();
+    // Passes over the string at the source without capturing it.
+    bool skipString();
+
+    // --- structural skipping (never lexes or validates what it skips) -----
+
+    // With the "{" consumed, passes over the rest of the object through its
+    // "}" and the whitespace after it; `depth` counts the containers to close.
+    bool skipObjectPart(int depth);
+    bool skipArrayPart(int depth);
+    // Passes over the value starting at the source. A scalar other than a
+    // string is left ON its delimiter.
+    bool skipObjectOrArrayOrValuePart();
+    // Passes over what the current node opens and reads the node after it.
+    bool skipSubtree();
+
+    // --- seeking and scanning (never captures the names compared) --------
+
+    // Finds the next field called `fieldName` (UTF-8) in `scope`. True: the
+    // reader is on JSON_NODE_FIELD with the source on the value, capture
+    // buffer empty; read() then delivers the value. `depth`, optional for
+    // the scopes other than JSON_SCOPE_DESCENDANTS, counts the containers
+    // opened since the search began; the search stops when it closes.
+    bool skipToField(const char* fieldName, signed char scope, unsigned long long* depth = nullptr);
+    // Reads the element at `index` of the current array (reading the array
+    // first from JSON_NODE_INITIAL or JSON_NODE_FIELD). False when it has no
+    // such element, the reader then on the array's end.
+    bool skipToIndex(unsigned long long index);
+    // Walks the remaining fields of the current object for `fieldName`.
+    // Without a hit: JSON_ERROR_UNEXPECTED_VALUE, the source on the "}".
+    bool scanMatchSiblings(const char* fieldName);
+    // Reads one field name and matches it against all `names` at once; the
+    // array is consumed (entries advanced, mismatches set to null). The index
+    // of the hit with the source on its value, or -1 after skipping the
+    // field's value and separator (JSON_NODE_END_OBJECT at the object's end).
+    int scanMatchFields(const char** names, unsigned long long nameCount);
+
+    // --- trees and extraction ---------------------------------------------
+
+    // Parses the value at the current node (the root from JSON_NODE_INITIAL)
+    // into `element`, allocating from `pool`, and reads the node after it.
+    // `element` is written only on success.
+    bool parseSubtree(mem::MemoryPool& pool, JsonElement& element);
+    bool parseSubtreeImpl(mem::MemoryPool& pool, JsonElement* element, bool nested);
+    // Fills the results of the request `x` in one forward pass.
+    bool extract(mem::MemoryPool& pool, JsonExtractor& x);
+    bool extractImpl(mem::MemoryPool& pool, JsonExtractor& x, bool nested);
+};
+
+}  // namespace json

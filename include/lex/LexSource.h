@@ -1,0 +1,110 @@
+// The character source contract.
+//
+// A LexSource delivers a document one Unicode code point at a time:
+//  - read() is the raw byte pump of the input half (a string, a file, a
+//    mapping); it returns 0..255, or -1 at end of input, -2 when no input is
+//    attached, -3 when reading failed.
+//  - advanceImpl() decodes the next UTF-8 character into `ch`; `position`
+//    counts the input bytes consumed since the last reset, the current
+//    character included.
+//  - The capture buffer belongs to the source (its capture half). capture()
+//    appends a code point as UTF-8 only while at least four bytes are free;
+//    otherwise it refuses with LEX_STATE_OUT_OF_MEMORY and the refused
+//    character stays current, so a token resumes exactly where it stopped
+//    once the caller has emptied the buffer with clearCapture().
+//  - skipToAny() crosses raw bytes up to the next byte of an ASCII set,
+//    testing the current character first; it is how uncaptured text is
+//    passed over at the speed of the input half.
+// Nothing here allocates, throws or prints.
+#pragma once
+
+namespace lex {
+
+constexpr signed char LEX_STATE_OK = 0;
+constexpr signed char LEX_STATE_EOF = -1;
+constexpr signed char LEX_STATE_CLOSED = -2;
+constexpr signed char LEX_STATE_IO_ERROR = -3;
+constexpr signed char LEX_STATE_OUT_OF_MEMORY = -4;  // capture buffer full
+constexpr signed char LEX_STATE_INITIAL = -5;
+
+class LexSource {
+public:
+    signed char state = LEX_STATE_INITIAL;
+    int ch = 0;                          // current code point
+    unsigned long long position = 0;     // bytes consumed since reset()
+    signed char initialState = LEX_STATE_INITIAL;
+
+    LexSource() = default;
+    LexSource(const LexSource&) = delete;
+    LexSource& operator=(const LexSource&) = delete;
+
+    // Next raw byte 0..255, or -1 end of input, -2 closed, -3 read failure.
+    virtual short read() = 0;
+
+    // Scans raw bytes, the current character first, for the first byte that
+    // occurs in the NUL-terminated ASCII set `chars`. Counts consumed bytes
+    // into `byteCount`; `match` receives the byte found (0 for a NUL byte,
+    // which ends every scan); on a stop `stopState` receives the reason.
+    // Returns whether a byte of the set was found. Leaves ch/state/position
+    // to the single-argument form.
+    virtual bool skipToAny(const char* chars, unsigned long long& byteCount, short& match,
+                           signed char& stopState);
+
+    virtual bool appendCapture(char c) = 0;
+    virtual char* captureBuffer() = 0;
+    virtual unsigned long long captureCapacity() const = 0;  // usable bytes
+    virtual unsigned long long captureSize() const = 0;
+    // Empties the buffer; also ends LEX_STATE_OUT_OF_MEMORY.
+    virtual void clearCapture() = 0;
+    // Back to `initialState` with position and ch at 0. Does not rewind input.
+    virtual void reset();
+    virtual ~LexSource() = default;
+
+    // Reads and decodes the next character into `ch`. False, with `state`
+    // set, when nothing could be read. Continuation bytes are taken as they
+    // come (low six bits), without validation.
+    bool advanceImpl() {
+        short r = read();
+        if (r < 0) {
+            state = static_cast<signed char>(r);
+            ch = 0;
+            return false;
+        }
+        ++position;
+        state = LEX_STATE_OK;
+        ch = r;
+        if (r <= 0x7F) return true;
+        return advanceMultiByte();
+    }
+
+    // Appends a code point as UTF-8. Demands four free bytes whatever the
+    // encoded length, so appendCapture() itself never needs a bound test.
+    bool capture(int codePoint) {
+        if (captureCapacity() - captureSize() <= 3) {
+            state = LEX_STATE_OUT_OF_MEMORY;
+            return false;
+        }
+        unsigned cp = static_cast<unsigned>(codePoint);
+        if (cp < 0x80) {
+            appendCapture(static_cast<char>(cp));
+        } else {
+            captureMultiByte(cp);
+        }
+        return true;
+    }
+
+    // The scan every consumer uses: runs the virtual scan from `position`
+    // and adopts its results. True when a byte of the set is now `ch`.
+    bool skipToAny(const char* chars);
+
+    // Whether `ch` is a character of the input that has not been consumed
+    // past: the source is positioned on it (it may be waiting for room in
+    // the capture buffer).
+    bool hasCurrent() const { return state == LEX_STATE_OK || state == LEX_STATE_OUT_OF_MEMORY; }
+
+private:
+    bool advanceMultiByte();
+    void captureMultiByte(unsigned cp);
+};
+
+}  // namespace lex

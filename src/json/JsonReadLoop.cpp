@@ -1,0 +1,477 @@
+// The read loop: one node per read().
+#include <cmath>
+
+#include "json/JsonReader.h"
+#include "json/JsonUtility.h"
+
+namespace json {
+
+namespace {
+
+// The source has no current character: end of input or a failure state.
+inline bool nonCurrent(const lex::LexSource& s) {
+    return s.state < 0 && s.state != s.initialState;
+}
+
+// The current position ends a scalar: ",", "]", "}" or end of input.
+inline bool atTerminator(const lex::LexSource& s) {
+    if (s.state == lex::LEX_STATE_EOF) return true;
+    return s.ch == ',' || s.ch == ']' || s.ch == '}';
+}
+
+inline bool advanceFailedWithError(lex::LexSource& s) {
+    return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
+}
+
+// Applies the decimal exponent and decides the value type.
+void completeNumber(JsonLexState& s, signed char& valueType) {
+    if (s.notation == JSON_NOTATION_EXPONENT || s.notation == JSON_NOTATION_NEGATIVE_EXPONENT) {
+        double x = std::pow(10.0, static_cast<double>(s.exponent));
+        if (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT) {
+            s.real /= x;
+            s.integer = static_cast<long long>(std::trunc(static_cast<double>(s.integer) / x));
+        } else {
+            s.real *= x;
+            double scaled = std::trunc(x * static_cast<double>(s.integer));
+            // Out of the int64 range the integer form is not defined; keep a
+            // saturated value rather than converting out of range.
+            if (scaled >= 9223372036854775808.0) {
+                s.integer = static_cast<long long>(~0ULL >> 1);
+                s.overflow = 1;
+            } else if (scaled < -9223372036854775808.0) {
+                s.integer = static_cast<long long>(1ULL << 63);
+                s.overflow = 1;
+            } else {
+                s.integer = static_cast<long long>(scaled);
+            }
+            if ((s.integer < 0 && !s.negative) || (s.integer > 0 && s.negative)) s.overflow = 1;
+        }
+    }
+    valueType = (s.overflow || s.notation != JSON_NOTATION_PLAIN) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+}
+
+}  // namespace
+
+bool JsonReader::read() {
+    lex::LexSource& s = *source;
+    if (s.state == s.initialState && !s.advanceImpl()) {
+        if (s.state < lex::LEX_STATE_EOF) {
+            error(s);
+        } else {
+            nodeType = JSON_NODE_END_DOCUMENT;
+        }
+        return false;
+    }
+    if (nodeType == JSON_NODE_ERROR) return false;
+    if (nodeType == JSON_NODE_INITIAL) {
+        lastError = 0;
+        objectDepth = 0;
+        JsonUtility::skipWhiteSpace(s);
+        if (s.state >= lex::LEX_STATE_EOF) return readAnyOpen(false);
+        error(s);
+        return false;
+    }
+    // A chunked value goes on even when its source is at end of input: a
+    // string whose closing quote ended the input still owes its end node.
+    if (nonCurrent(s) && s.state != lex::LEX_STATE_OUT_OF_MEMORY && nodeType != JSON_NODE_VALUE_PART) {
+        nodeType = JSON_NODE_END_DOCUMENT;
+        return false;
+    }
+    lastError = 0;
+    switch (nodeType) {
+        case JSON_NODE_END_DOCUMENT: return false;
+        case JSON_NODE_VALUE:
+        case JSON_NODE_END_ARRAY:
+        case JSON_NODE_END_OBJECT:
+        case JSON_NODE_END_VALUE_PART: return readAny();
+        case JSON_NODE_FIELD: return readAnyOpen(false);
+        case JSON_NODE_ARRAY:
+            if (s.ch == ']') {
+                if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+                    error(s);
+                    return false;
+                }
+                nodeType = JSON_NODE_END_ARRAY;
+                return true;
+            }
+            return readAnyOpen(false);
+        case JSON_NODE_OBJECT:
+            if (s.ch == '"') {
+                if (!readAnyOpen(true)) return false;
+                if (nodeType == JSON_NODE_FIELD) return true;
+                error(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
+                return false;
+            }
+            if (s.ch == '}') {
+                --objectDepth;
+                if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+                    error(s);
+                    return false;
+                }
+                nodeType = JSON_NODE_END_OBJECT;
+                return true;
+            }
+            return false;
+        case JSON_NODE_VALUE_PART: return readValuePart();
+        default: error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
+    }
+}
+
+bool JsonReader::readAnyOpen(bool fieldAllowed) {
+    lex::LexSource& s = *source;
+    valueType = JSON_TYPE_UNDEFINED;
+    const int c = nonCurrent(s) ? 0 : s.ch;
+    switch (c) {
+        case '{':
+        case '[': {
+            const bool object = c == '{';
+            if (!s.advanceImpl() && s.state < lex::LEX_STATE_EOF) {
+                error(s);
+                return false;
+            }
+            if (!JsonUtility::skipWhiteSpace(s)) {
+                error(s);
+                return false;
+            }
+            if (s.state == lex::LEX_STATE_EOF) {
+                if (object) {
+                    error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+                } else {
+                    error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+                }
+                nodeType = JSON_NODE_ERROR;
+                return false;
+            }
+            if (object) {
+                nodeType = JSON_NODE_OBJECT;
+                ++objectDepth;
+            } else {
+                nodeType = JSON_NODE_ARRAY;
+            }
+            return true;
+        }
+        case '"': {
+            nodeType = JSON_NODE_VALUE;
+            s.clearCapture();
+            if (!s.advanceImpl()) {
+                if (s.state < lex::LEX_STATE_EOF) {
+                    error(s);
+                } else {
+                    error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                }
+                return false;
+            }
+            int cp;
+            while (JsonUtility::undecorate(s, cp, true)) {
+            }
+            if (s.state < lex::LEX_STATE_EOF) {
+                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
+                    lexState.status = 0;  // the closing quote is still ahead
+                    nodeType = JSON_NODE_VALUE_PART;
+                    valueType = JSON_TYPE_STRING;
+                    return true;
+                }
+                error(s);
+                return false;
+            }
+            if (s.state != lex::LEX_STATE_OK || s.ch != '"') {
+                error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                return false;
+            }
+            if (advanceFailedWithError(s)) {
+                error(s);
+                return false;
+            }
+            valueType = JSON_TYPE_STRING;
+            if (!JsonUtility::skipWhiteSpace(s)) {
+                error(s);
+                return false;
+            }
+            if (nonCurrent(s) || s.ch != ':') return true;
+            if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+                error(s);
+                return false;
+            }
+            if (fieldAllowed) {
+                nodeType = JSON_NODE_FIELD;
+                return true;
+            }
+            error(JSON_ERROR_UNEXPECTED_FIELD, JSON_ERROR_UNEXPECTED_FIELD_MSG);
+            nodeType = JSON_NODE_ERROR;
+            return false;
+        }
+        case '-':
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9': {
+            valueType = JSON_TYPE_INTEGER;
+            lexState.step = 0;
+            s.clearCapture();
+            while (JsonUtility::lexNumber(s, lexState)) {
+            }
+            if (s.state < lex::LEX_STATE_EOF) {
+                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
+                    nodeType = JSON_NODE_VALUE_PART;
+                    return true;
+                }
+                error(s);
+                recoverValue();
+                return false;
+            }
+            if (!JsonUtility::skipWhiteSpace(s)) {
+                error(s);
+                return false;
+            }
+            if (lexState.status != 0 && atTerminator(s)) {
+                completeNumber(lexState, valueType);
+                nodeType = JSON_NODE_VALUE;
+                return true;
+            }
+            // Invalid number: the source stays on the character that stopped
+            // it, which the next read() meets as the start of a value.
+            if (nodeType == JSON_NODE_ERROR || lastError != 0) return false;
+            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            return false;
+        }
+        case 'f':
+        case 'n':
+        case 't': {
+            lexState.step = 0;
+            lexState.status = 0;
+            valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
+            s.clearCapture();
+            while (JsonUtility::lexLiteral(s, lexState)) {
+            }
+            if (s.state < lex::LEX_STATE_EOF) {
+                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
+                    nodeType = JSON_NODE_VALUE_PART;
+                    return true;
+                }
+                error(s);
+                recoverValue();
+                return false;
+            }
+            JsonUtility::skipWhiteSpace(s);
+            if (lexState.status != 0 && s.state >= lex::LEX_STATE_EOF && atTerminator(s)) {
+                nodeType = JSON_NODE_VALUE;
+                return true;
+            }
+            recoverValue();
+            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            return false;
+        }
+        default:
+            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            nodeType = JSON_NODE_VALUE;
+            while (s.advanceImpl() && s.ch != ',' && s.ch != ']' && s.ch != '}') {
+            }
+            if (s.state < lex::LEX_STATE_EOF) {
+                nodeType = JSON_NODE_ERROR;
+                error(s);
+            }
+            return false;
+    }
+}
+
+bool JsonReader::recoverValue() {
+    lex::LexSource& s = *source;
+    nodeType = JSON_NODE_VALUE;
+    while (s.advanceImpl() && s.ch != ',' && s.ch != ']' && s.ch != '}') {
+    }
+    if (s.state >= lex::LEX_STATE_EOF) return true;
+    nodeType = JSON_NODE_ERROR;
+    error(s);
+    return false;
+}
+
+bool JsonReader::readValuePart() {
+    lex::LexSource& s = *source;
+    switch (valueType) {
+        case JSON_TYPE_STRING: {
+            s.clearCapture();
+            if (lexState.status == 1) {
+                nodeType = JSON_NODE_END_VALUE_PART;
+                return true;
+            }
+            int cp;
+            while (s.captureCapacity() - s.captureSize() > 3 && JsonUtility::undecorate(s, cp, true)) {
+            }
+            if (s.captureCapacity() - s.captureSize() <= 3) return true;
+            if (s.state < lex::LEX_STATE_EOF) {
+                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) return true;
+                error(s);
+                return false;
+            }
+            if (s.state != lex::LEX_STATE_OK || s.ch != '"') {
+                error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                return false;
+            }
+            if (advanceFailedWithError(s)) {
+                error(s);
+                return false;
+            }
+            lexState.status = 1;
+            if (!JsonUtility::skipWhiteSpace(s)) {
+                error(s);
+                return false;
+            }
+            if (!nonCurrent(s) && s.ch == ':') {
+                error(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
+                nodeType = JSON_NODE_ERROR;
+                return false;
+            }
+            if (s.captureSize() == 0) nodeType = JSON_NODE_END_VALUE_PART;
+            return true;
+        }
+        case JSON_TYPE_REAL:
+        case JSON_TYPE_INTEGER:
+        case JSON_TYPE_NULL:
+        case JSON_TYPE_BOOLEAN: {
+            const bool number = valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER;
+            s.clearCapture();
+            if (number) {
+                while (JsonUtility::lexNumber(s, lexState)) {
+                }
+            } else {
+                while (JsonUtility::lexLiteral(s, lexState)) {
+                }
+            }
+            if (s.state < lex::LEX_STATE_EOF) {
+                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) return true;
+                error(s);
+                recoverValue();
+                return false;
+            }
+            if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
+                error(s);
+                return false;
+            }
+            if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !atTerminator(s)) {
+                recoverValue();
+                error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+                return false;
+            }
+            nodeType = JSON_NODE_END_VALUE_PART;
+            if (number) completeNumber(lexState, valueType);
+            return true;
+        }
+        default:
+            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            nodeType = JSON_NODE_VALUE;
+            while (s.advanceImpl() && s.ch != ',' && s.ch != ']' && s.ch != '}') {
+            }
+            if (s.state < lex::LEX_STATE_EOF) {
+                nodeType = JSON_NODE_ERROR;
+                error(s);
+            }
+            return false;
+    }
+}
+
+bool JsonReader::readAny() {
+    lex::LexSource& s = *source;
+    if (nonCurrent(s)) return false;
+    if (s.ch == ']' || s.ch == '}') {
+        const bool object = s.ch == '}';
+        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+            error(s);
+            return false;
+        }
+        if (object) {
+            --objectDepth;
+            nodeType = JSON_NODE_END_OBJECT;
+        } else {
+            nodeType = JSON_NODE_END_ARRAY;
+        }
+        return true;
+    }
+    if (!skipIfComma()) return false;
+    return readAnyOpen(true);
+}
+
+bool JsonReader::skipIfComma() {
+    lex::LexSource& s = *source;
+    if (nonCurrent(s) || s.ch != ',') return true;
+    if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+        error(s);
+        return false;
+    }
+    if (s.state == lex::LEX_STATE_EOF) {
+        // Reported as a failure: callers go on after a true result, and the
+        // error node must not be overwritten by what they do next.
+        error(JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
+        nodeType = JSON_NODE_ERROR;
+        return false;
+    }
+    return true;
+}
+
+bool JsonReader::skipCommaOrEndObjectOrEndArray() {
+    lex::LexSource& s = *source;
+    if (nonCurrent(s)) return false;
+    if (s.ch == ']' || s.ch == '}') {
+        const bool object = s.ch == '}';
+        if (!s.advanceImpl()) {
+            if (s.state < lex::LEX_STATE_EOF) {
+                error(s);
+            } else if (object) {
+                error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+                nodeType = JSON_NODE_ERROR;
+            } else {
+                error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+                nodeType = JSON_NODE_ERROR;
+            }
+            return false;
+        }
+        if (!JsonUtility::skipWhiteSpace(s)) {
+            error(s);
+            return false;
+        }
+        if (object) {
+            --objectDepth;
+            nodeType = JSON_NODE_END_OBJECT;
+        } else {
+            nodeType = JSON_NODE_END_ARRAY;
+        }
+        return true;
+    }
+    if (s.ch == ',') {
+        s.advanceImpl();
+        if (!JsonUtility::skipWhiteSpace(s)) {
+            error(s);
+            return false;
+        }
+        if (!nonCurrent(s)) return true;
+        error(JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
+        nodeType = JSON_NODE_ERROR;
+        return false;
+    }
+    return false;
+}
+
+bool JsonReader::skipString() {
+    lex::LexSource& s = *source;
+    if (nodeType != JSON_NODE_ERROR) lastError = 0;
+    if (nonCurrent(s) || s.ch != '"') {
+        error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+        nodeType = JSON_NODE_ERROR;
+        return false;
+    }
+    if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) {
+        if (s.state < lex::LEX_STATE_EOF) {
+            error(s);
+        } else {
+            error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+            nodeType = JSON_NODE_ERROR;
+        }
+        return false;
+    }
+    if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
+        error(s);
+        return false;
+    }
+    nodeType = JSON_NODE_VALUE;
+    return true;
+}
+
+}  // namespace json
+

@@ -1,0 +1,62 @@
+// Reader state: errors and value accessors.
+#include "json/JsonReader.h"
+
+#include <cstring>
+
+namespace json {
+
+void JsonReader::error(unsigned char code, const char* message) {
+    lastError = code;
+    unsigned long long n = std::strlen(message);
+    unsigned long long cap = source->captureCapacity();
+    char* buffer = source->captureBuffer();
+    if (n < cap) {
+        std::memcpy(buffer, message, n + 1);
+    } else {
+        std::memcpy(buffer, message, cap);
+        buffer[cap] = '\0';
+    }
+}
+
+void JsonReader::error(const lex::LexSource& failed) {
+    if (failed.state == lex::LEX_STATE_OUT_OF_MEMORY) {
+        error(JSON_ERROR_OUT_OF_MEMORY, JSON_ERROR_OUT_OF_MEMORY_MSG);
+    } else if (failed.state == lex::LEX_STATE_IO_ERROR) {
+        error(JSON_ERROR_IO_ERROR, JSON_ERROR_IO_ERROR_MSG);
+        nodeType = JSON_NODE_ERROR;
+    }
+}
+
+bool JsonReader::hasValue() const {
+    switch (nodeType) {
+        case JSON_NODE_ERROR:
+        case JSON_NODE_VALUE:
+        case JSON_NODE_FIELD:
+        case JSON_NODE_VALUE_PART: return true;
+        case JSON_NODE_END_VALUE_PART:
+            // A number or literal ends with its last chunk of text (null
+            // included, or its last letters would be lost); a string with
+            // nothing.
+            return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ||
+                   valueType == JSON_TYPE_BOOLEAN || valueType == JSON_TYPE_NULL;
+        default: return lastError != 0;
+    }
+}
+
+const char* JsonReader::value() const { return hasValue() ? source->captureBuffer() : nullptr; }
+
+long long JsonReader::integerValue() const {
+    if (lastError != 0 || !hasValue()) return 0;
+    return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.integer : 0;
+}
+
+double JsonReader::realValue() const {
+    if (lastError != 0 || !hasValue()) return 0.0;
+    return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.real : 0.0;
+}
+
+bool JsonReader::booleanValue() const {
+    return hasValue() && valueType == JSON_TYPE_BOOLEAN && lexState.status == JSON_LEX_TRUE;
+}
+
+}  // namespace json

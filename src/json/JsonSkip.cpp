@@ -1,0 +1,185 @@
+// Structural skipping: quotes, braces and brackets only; nothing inside the
+// skipped text is lexed, validated, captured or converted.
+#include "json/JsonReader.h"
+#include "json/JsonUtility.h"
+
+namespace json {
+
+namespace {
+
+constexpr char STRUCTURE_SET[] = "\"{}[]";
+constexpr char DELIMITER_SET[] = ",]}";
+
+inline bool nonCurrent(const lex::LexSource& s) {
+    return s.state < 0 && s.state != s.initialState;
+}
+
+}  // namespace
+
+// The depth-counting engine shared by skipObjectPart and skipArrayPart.
+// Brackets are not matched against each other: either kind lowers the count.
+static bool skipContainerPart(JsonReader& r, int depth, bool object) {
+    lex::LexSource& s = *r.source;
+    if (r.nodeType != JSON_NODE_ERROR) r.lastError = 0;
+    for (;;) {
+        if (!s.skipToAny(STRUCTURE_SET)) {
+            // End of input inside the container; a failed source is
+            // reported, never taken for a plain end.
+            r.error(s);
+            return false;
+        }
+        switch (s.ch) {
+            case '"':
+                if (!r.skipString()) return false;
+                break;
+            case '[':
+            case '{': {
+                const bool brace = s.ch == '{';
+                if (!s.advanceImpl()) {
+                    if (s.state < lex::LEX_STATE_EOF) {
+                        r.error(s);
+                    } else if (brace) {
+                        r.error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+                        r.nodeType = JSON_NODE_ERROR;
+                    } else {
+                        r.error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+                        r.nodeType = JSON_NODE_ERROR;
+                    }
+                    return false;
+                }
+                ++depth;
+                if (brace) ++r.objectDepth;
+                break;
+            }
+            case ']':
+            case '}': {
+                const bool brace = s.ch == '}';
+                --depth;
+                if (brace) --r.objectDepth;
+                const bool finishing = depth <= 0 && brace == object;
+                if (finishing && object) {
+                    r.nodeType = s.state == lex::LEX_STATE_EOF ? JSON_NODE_END_DOCUMENT : JSON_NODE_END_OBJECT;
+                    if (!s.advanceImpl() && s.state < lex::LEX_STATE_EOF) {
+                        r.error(s);
+                        return false;
+                    }
+                    if (!JsonUtility::skipWhiteSpace(s)) {
+                        r.error(s);
+                        return false;
+                    }
+                    return true;
+                }
+                if (!s.advanceImpl()) {
+                    if (s.state < lex::LEX_STATE_EOF) {
+                        r.error(s);
+                        return false;
+                    }
+                    // End of input right after the bracket: fine for the
+                    // container's own kind, a cut document for the other.
+                    if (brace != object) {
+                        if (brace) {
+                            r.error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+                        } else {
+                            r.error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+                        }
+                        r.nodeType = JSON_NODE_ERROR;
+                        return false;
+                    }
+                }
+                if (finishing) {  // an array's own "]"
+                    if (!JsonUtility::skipWhiteSpace(s)) {
+                        r.error(s);
+                        return false;
+                    }
+                    r.nodeType = s.state == lex::LEX_STATE_EOF ? JSON_NODE_END_DOCUMENT : JSON_NODE_END_ARRAY;
+                    return true;
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+bool JsonReader::skipObjectPart(int depth) { return skipContainerPart(*this, depth, true); }
+
+bool JsonReader::skipArrayPart(int depth) { return skipContainerPart(*this, depth, false); }
+
+bool JsonReader::skipObjectOrArrayOrValuePart() {
+    lex::LexSource& s = *source;
+    if (nonCurrent(s)) return false;
+    if (s.ch == '[' || s.ch == '{') {
+        const bool object = s.ch == '{';
+        if (!s.advanceImpl() && s.state < lex::LEX_STATE_EOF) {
+            error(s);
+            return false;
+        }
+        if (object) ++objectDepth;
+        if (!JsonUtility::skipWhiteSpace(s)) {
+            error(s);
+            return false;
+        }
+        if (s.state == lex::LEX_STATE_EOF) {
+            if (object) {
+                error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+            } else {
+                error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+            }
+            nodeType = JSON_NODE_ERROR;
+            return false;
+        }
+        return object ? skipObjectPart(1) : skipArrayPart(1);
+    }
+    if (nodeType != JSON_NODE_ERROR) lastError = 0;
+    if (s.ch == '"') return skipString();
+    if (s.skipToAny(DELIMITER_SET)) {
+        nodeType = JSON_NODE_VALUE;
+        return true;
+    }
+    if (s.state < lex::LEX_STATE_EOF) {
+        error(s);
+    } else {
+        nodeType = JSON_NODE_END_DOCUMENT;
+    }
+    return false;
+}
+
+bool JsonReader::skipSubtree() {
+    lex::LexSource& s = *source;
+    if (nodeType == JSON_NODE_ERROR) return false;
+    lastError = 0;
+    switch (nodeType) {
+        case JSON_NODE_INITIAL:
+            if (s.state == s.initialState && !s.advanceImpl()) {
+                if (s.state < lex::LEX_STATE_EOF) {
+                    error(s);
+                } else {
+                    nodeType = JSON_NODE_END_DOCUMENT;
+                }
+                return false;
+            }
+            if (!read() || nodeType == JSON_NODE_ERROR) return false;
+            return skipSubtree();
+        case JSON_NODE_VALUE:
+            // The value is complete: what follows is the next node. Not
+            // scanning here keeps a following element that lacks its comma.
+            return read() && nodeType != JSON_NODE_ERROR;
+        case JSON_NODE_FIELD:
+            if (!skipObjectOrArrayOrValuePart()) return false;
+            return read() && nodeType != JSON_NODE_ERROR;
+        case JSON_NODE_ARRAY:
+            if (!skipArrayPart(1)) return false;
+            if (nodeType == JSON_NODE_END_DOCUMENT) return true;
+            return read() && nodeType != JSON_NODE_ERROR;
+        case JSON_NODE_OBJECT:
+            if (!skipObjectPart(1)) return false;
+            if (nodeType == JSON_NODE_END_DOCUMENT) return true;
+            if (read() && nodeType != JSON_NODE_ERROR) return true;
+            return nodeType == JSON_NODE_END_DOCUMENT;
+        case JSON_NODE_END_ARRAY:
+        case JSON_NODE_END_OBJECT: return true;
+        default: return false;
+    }
+}
+
+}  // namespace json

@@ -1,0 +1,101 @@
+// Whitespace, string characters and escapes.
+#include "json/JsonUtility.h"
+
+namespace json {
+
+bool JsonUtility::skipWhiteSpace(lex::LexSource& source) {
+    static constexpr unsigned char ws[33] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    while (static_cast<unsigned>(source.ch) <= 32 && ws[source.ch]) {
+        if (!source.advanceImpl()) break;
+    }
+    return source.state >= lex::LEX_STATE_EOF;
+}
+
+namespace {
+
+inline int hexDigit(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool JsonUtility::decodeUnicodeEscape(lex::LexSource& source, int& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        int d = hexDigit(source.ch);
+        if (d < 0) return false;
+        value = value * 16 + d;
+        if (!source.advanceImpl() && i < 3) return false;
+    }
+    if (value == 0) value = 0x3F;  // a NUL would end the captured C string
+    return true;
+}
+
+bool JsonUtility::undecorate(lex::LexSource& source, int& codePoint, bool capture) {
+    if (source.state < 0) return false;
+    int c = source.ch;
+    if (c == 0 || c == '\n' || c == '\r' || c == '"') return false;
+    if (capture && source.captureCapacity() - source.captureSize() < 4) {
+        source.state = lex::LEX_STATE_OUT_OF_MEMORY;
+        return false;
+    }
+    if (c != '\\') {
+        codePoint = c;
+        if (capture) source.capture(c);
+        source.advanceImpl();
+        return true;
+    }
+    if (!source.advanceImpl()) return false;
+    switch (source.ch) {
+        case '"':
+        case '/':
+        case '\\': codePoint = source.ch; break;
+        case 'b': codePoint = 8; break;
+        case 'f': codePoint = 12; break;
+        case 'n': codePoint = 10; break;
+        case 'r': codePoint = 13; break;
+        case 't': codePoint = 9; break;
+        case 'u': {
+            if (!source.advanceImpl()) return false;
+            if (!decodeUnicodeEscape(source, codePoint)) return false;
+            if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+                // A high surrogate must be followed by a second escape; the
+                // pair is combined whatever the second value is.
+                if (source.ch != '\\' || !source.advanceImpl()) return false;
+                if (source.ch != 'u' || !source.advanceImpl()) return false;
+                int low;
+                if (!decodeUnicodeEscape(source, low)) return false;
+                codePoint = codePoint * 1024 + low - 0x35FDC00;
+            }
+            return capture ? source.capture(codePoint) : true;
+        }
+        default: return false;  // invalid escape: the source stays on the letter
+    }
+    if (capture && !source.capture(codePoint)) return false;
+    source.advanceImpl();
+    return true;
+}
+
+bool JsonUtility::skipStringPart(lex::LexSource& source, bool consumeQuote) {
+    if (source.state == source.initialState && !source.advanceImpl()) return false;
+    if (source.ch == '"' && source.hasCurrent()) {
+        if (consumeQuote) source.advanceImpl();
+        return true;
+    }
+    for (;;) {
+        if (!source.skipToAny("\"\\")) return false;
+        if (source.ch == '"') {
+            // End of input right after the closing quote ends the string
+            // well; only a failure of the source is an error.
+            return !consumeQuote || source.advanceImpl() || source.state == lex::LEX_STATE_EOF;
+        }
+        if (!source.advanceImpl() || !source.advanceImpl()) return false;
+    }
+}
+
+}  // namespace json

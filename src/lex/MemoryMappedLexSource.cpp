@@ -1,0 +1,140 @@
+#include "lex/MemoryMappedLexSource.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lex {
+
+namespace {
+
+// Bytes of `chars` (and NUL) marked in a 256-entry table, for sets too large
+// for the vector path and for the tail shorter than one vector.
+struct ByteSet {
+    bool member[256];
+
+    explicit ByteSet(const char* chars) {
+        std::memset(member, 0, sizeof member);
+        member[0] = true;
+        for (const char* c = chars; *c != '\0'; ++c) member[static_cast<unsigned char>(*c)] = true;
+    }
+};
+
+const unsigned char* findInTable(const unsigned char* p, const unsigned char* end,
+                                 const char* chars) {
+    const ByteSet set(chars);
+    while (p < end && !set.member[*p]) ++p;
+    return p;
+}
+
+// First byte in [p, end) that is NUL or occurs in `chars`; `end` when none.
+// Never reads at or beyond `end`.
+const unsigned char* findAnyOrNul(const unsigned char* p, const unsigned char* end,
+                                  const char* chars) {
+#if defined(__SSE2__)
+    // PERF NOTE: one compare per set byte over 16 bytes at a time; the sets
+    // the reader uses have one to seven bytes.
+    constexpr std::size_t MAX_VECTOR_SET = 8;
+    std::size_t count = std::strlen(chars);
+    if (count <= MAX_VECTOR_SET && end - p >= 16) {
+        __m128i needles[MAX_VECTOR_SET];
+        for (std::size_t i = 0; i < count; ++i) needles[i] = _mm_set1_epi8(chars[i]);
+        const __m128i zero = _mm_setzero_si128();
+        do {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i hits = _mm_cmpeq_epi8(bytes, zero);
+            for (std::size_t i = 0; i < count; ++i) {
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, needles[i]));
+            }
+            int mask = _mm_movemask_epi8(hits);
+            if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+            p += 16;
+        } while (end - p >= 16);
+    }
+    if (count <= MAX_VECTOR_SET) {
+        // Fewer than 16 bytes left: not worth a table.
+        for (; p < end; ++p) {
+            if (*p == 0 || std::memchr(chars, *p, count) != nullptr) return p;
+        }
+        return p;
+    }
+#endif
+    return findInTable(p, end, chars);
+}
+
+}  // namespace
+
+bool MemoryMappedLexSource::open(const char* path) {
+    if (begin != nullptr || mapping != nullptr) return false;
+    int fd = ::open(path, O_RDONLY);
+    if (fd < 0) {
+        mapping = nullptr;
+        return false;
+    }
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size == 0) {
+        ::close(fd);
+        mappedSize = 0;
+        mapping = nullptr;
+        return false;
+    }
+    // A failed lseek (-1) can be no mapping's length either.
+    void* mapped = size < 0 ? MAP_FAILED
+                            : ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                                     MAP_SHARED, fd, 0);
+    ::close(fd);  // the mapping stays valid without the descriptor
+    if (mapped == MAP_FAILED) {
+        mapping = nullptr;
+        return false;
+    }
+    mappedSize = static_cast<unsigned long long>(size);
+    mapping = mapped;
+    reset();
+    begin = static_cast<const unsigned char*>(mapping);
+    cursor = begin;
+    return true;
+}
+
+void MemoryMappedLexSource::close() {
+    if (mapping == nullptr) return;
+    ::munmap(mapping, mappedSize);
+    mappedSize = 0;
+    mapping = nullptr;
+    cursor = nullptr;
+    begin = nullptr;
+}
+
+bool MemoryMappedLexSource::skipToAny(const char* chars, unsigned long long& byteCount,
+                                      short& match, signed char& stopState) {
+    if (mapping == nullptr) {
+        stopState = LEX_STATE_CLOSED;
+        return false;
+    }
+    const unsigned char* end = begin + mappedSize;
+    // The search starts at the current character (the last byte consumed)
+    // when the source stands on one; after end of input, or before the first
+    // advance, there is none and nothing must be re-reported.
+    const unsigned char* from = hasCurrent() && cursor > begin ? cursor - 1 : cursor;
+    const unsigned char* p = findAnyOrNul(from, end, chars);
+    if (p < end && *p != 0) {
+        match = static_cast<short>(static_cast<signed char>(*p));
+        if (p >= cursor) {
+            byteCount += static_cast<unsigned long long>(p - cursor) + 1;
+            cursor = p + 1;
+        }
+        return true;
+    }
+    // Not found, or a NUL byte, which ends the data like its real end.
+    byteCount += static_cast<unsigned long long>(end - cursor);
+    cursor = end;
+    stopState = LEX_STATE_EOF;
+    return false;
+}
+
+}  // namespace lex

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "json/JsonUtility.h"
+#include "lex/SZLexSource.h"
+
+namespace {
+
+using json::JsonLexState;
+using json::JsonUtility;
+
+static_assert(sizeof(JsonLexState) == 24, "lexing state: 2 bytes of bit-fields, exponent, real, integer");
+
+// Reads a string body (the text after the opening quote) with undecorate in
+// capture mode, emptying the buffer whenever it fills.
+template <unsigned long long N>
+std::string undecorateAll(const char* body, int& stopChar, bool& stoppedFull) {
+    lex::StaticSZLexSource<N> s;
+    s.open(body);
+    s.advanceImpl();
+    std::string out;
+    int cp;
+    stoppedFull = false;
+    for (;;) {
+        while (JsonUtility::undecorate(s, cp, true)) {
+        }
+        if (s.state != lex::LEX_STATE_OUT_OF_MEMORY) break;
+        stoppedFull = true;
+        out += s.captureBuffer();
+        s.clearCapture();
+    }
+    out += s.captureBuffer();
+    stopChar = s.ch;
+    return out;
+}
+
+TEST(Whitespace, OnlyFourCharactersAreWhitespace) {
+    lex::StaticSZLexSource<25> s;
+    s.open(" \t\r\n\f");
+    s.advanceImpl();
+    EXPECT_TRUE(JsonUtility::skipWhiteSpace(s));
+    EXPECT_EQ(s.ch, '\f');
+    s.close();
+    s.open("\v");
+    s.advanceImpl();
+    EXPECT_TRUE(JsonUtility::skipWhiteSpace(s));
+    EXPECT_EQ(s.ch, '\v');
+}
+
+TEST(Whitespace, EndOfInputIsFineTheInitialStateIsNot) {
+    lex::StaticSZLexSource<25> s;
+    s.open("   ");
+    EXPECT_FALSE(JsonUtility::skipWhiteSpace(s));  // not advanced yet
+    EXPECT_EQ(s.position, 0u);
+    s.advanceImpl();
+    EXPECT_TRUE(JsonUtility::skipWhiteSpace(s));
+    EXPECT_EQ(s.state, lex::LEX_STATE_EOF);
+}
+
+struct StringCase {
+    const char* body;    // text after the opening quote
+    const char* decoded; // captured text
+    int stopChar;        // the character undecorate stopped on
+};
+
+class StringCases : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(StringCases, DecodesEscapesAndStopsWhereItShould) {
+    const StringCase& c = GetParam();
+    int stop;
+    bool full;
+    EXPECT_EQ(undecorateAll<256>(c.body, stop, full), c.decoded);
+    EXPECT_EQ(stop, c.stopChar);
+    // The same text through the smallest buffer, chunk by chunk.
+    EXPECT_EQ(undecorateAll<5>(c.body, stop, full), c.decoded);
+    EXPECT_EQ(stop, c.stopChar);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Undecorate, StringCases,
+    ::testing::Values(StringCase{"abc\"", "abc", '"'},
+                      StringCase{"a\tb\"", "a\tb", '"'},  // raw tab is content
+                      StringCase{"a\nb\"", "a", '\n'}, StringCase{"a\rb\"", "a", '\r'},
+                      StringCase{"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t", '"'},
+                      StringCase{"\\u0041\"", "A", '"'},
+                      StringCase{"\\u00e9\\u00E9\"", "\xC3\xA9\xC3\xA9", '"'},
+                      StringCase{"\\u0000\"", "?", '"'},
+                      StringCase{"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80", '"'},
+                      StringCase{"\\uDE00\"", "\xED\xB8\x80", '"'},  // lone low surrogate
+                      StringCase{"\\uD83Dx\"", "", 'x'}, StringCase{"\\uD83D\\n\"", "", 'n'},
+                      StringCase{"\\x\"", "", 'x'}, StringCase{"\\a\"", "", 'a'},
+                      StringCase{"\\U0041\"", "", 'U'}, StringCase{"\\u12G4\"", "", 'G'},
+                      StringCase{"\\u\xC5\x81" "000\"", "", 0x141},  // U+0141 is no hex digit
+                      StringCase{"caf\xC3\xA9\"", "caf\xC3\xA9", '"'},
+                      StringCase{"abc", "abc", 0}));
+
+TEST(Undecorate, FullBufferStopsBeforeAnEscape) {
+    lex::StaticSZLexSource<25> s;
+    s.open("aaaaaaaaaaaaaaaaaaaaa\\n\"");
+    s.advanceImpl();
+    int cp;
+    while (JsonUtility::undecorate(s, cp, true)) {
+    }
+    EXPECT_EQ(s.state, lex::LEX_STATE_OUT_OF_MEMORY);
+    EXPECT_EQ(s.captureSize(), 21u);
+    EXPECT_EQ(s.ch, '\\');
+    s.clearCapture();
+    ASSERT_TRUE(JsonUtility::undecorate(s, cp, true));
+    EXPECT_EQ(cp, 10);
+}
+
+TEST(SkipStringPart, HonoursEscapedQuotes) {
+    lex::StaticSZLexSource<25> s;
+    s.open("ab\\\"cd\"x");
+    s.advanceImpl();
+    EXPECT_TRUE(JsonUtility::skipStringPart(s, true));
+    EXPECT_EQ(s.ch, 'x');
+    EXPECT_EQ(s.position, 8u);
+}
+
+TEST(SkipStringPart, OnTheQuoteConsumesOnlyWhenAsked) {
+    lex::StaticSZLexSource<25> s;
+    s.open("\"x");
+    s.advanceImpl();
+    EXPECT_TRUE(JsonUtility::skipStringPart(s, false));
+    EXPECT_EQ(s.ch, '"');
+    EXPECT_TRUE(JsonUtility::skipStringPart(s, true));
+    EXPECT_EQ(s.ch, 'x');
+}
+
+TEST(SkipStringPart, UnclosedStringRunsToTheEnd) {
+    lex::StaticSZLexSource<25> s;
+    s.open("abc\\\"def");
+    s.advanceImpl();
+    EXPECT_FALSE(JsonUtility::skipStringPart(s, true));
+    EXPECT_EQ(s.state, lex::LEX_STATE_EOF);
+    EXPECT_EQ(s.position, 8u);
+}
+
+TEST(SkipStringPart, ClosingQuoteAtTheEndOfInputIsFine) {
+    lex::StaticSZLexSource<25> s;
+    s.open("abc\"");
+    s.advanceImpl();
+    EXPECT_TRUE(JsonUtility::skipStringPart(s, true));
+    EXPECT_EQ(s.state, lex::LEX_STATE_EOF);
+}
+
+// --- numbers and literals ---------------------------------------------------
+
+struct NumberResult {
+    bool ok;
+    JsonLexState state;
+    std::string text;  // every chunk joined
+    int chunks;
+    int stopChar;
+};
+
+template <unsigned long long N>
+NumberResult lexAll(const char* text, bool literal = false) {
+    lex::StaticSZLexSource<N> s;
+    s.open(text);
+    s.advanceImpl();
+    NumberResult r{};
+    r.state.step = 0;
+    r.state.status = 0;
+    s.clearCapture();
+    r.chunks = 1;
+    for (;;) {
+        while (literal ? JsonUtility::lexLiteral(s, r.state) : JsonUtility::lexNumber(s, r.state)) {
+        }
+        if (s.state != lex::LEX_STATE_OUT_OF_MEMORY) break;
+        r.text += s.captureBuffer();
+        s.clearCapture();
+        ++r.chunks;
+    }
+    r.text += s.captureBuffer();
+    r.ok = r.state.status != 0;
+    r.stopChar = s.ch;
+    return r;
+}
+
+struct NumberCase {
+    const char* text;
+    unsigned char status;
+    long long integer;
+    double real;
+    unsigned char notation;
+    unsigned exponent;
+    bool overflow;
+};
+
+class NumberCases : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberCases, ValuesAccumulateWhileLexing) {
+    const NumberCase& c = GetParam();
+    NumberResult r = lexAll<256>(c.text);
+    EXPECT_EQ(r.state.status, c.status);
+    if (c.status == 0) return;
+    EXPECT_EQ(r.state.integer, c.integer);
+    EXPECT_DOUBLE_EQ(r.state.real, c.real);
+    EXPECT_EQ(r.state.notation, c.notation);
+    EXPECT_EQ(r.state.exponent, c.exponent);
+    EXPECT_EQ(r.state.overflow, c.overflow);
+    // Interrupted at every few characters, the result is the same.
+    NumberResult small = lexAll<5>(c.text);
+    EXPECT_EQ(small.state.integer, r.state.integer);
+    EXPECT_EQ(small.state.real, r.state.real);
+    EXPECT_EQ(small.state.exponent, r.state.exponent);
+    EXPECT_EQ(small.state.overflow, r.state.overflow);
+    EXPECT_EQ(small.text, r.text);
+}
+
+using json::JSON_LEX_INTEGER;
+using json::JSON_LEX_REAL;
+using json::JSON_NOTATION_EXPONENT;
+using json::JSON_NOTATION_FRACTION;
+using json::JSON_NOTATION_NEGATIVE_EXPONENT;
+using json::JSON_NOTATION_PLAIN;
+
+INSTANTIATE_TEST_SUITE_P(
+    LexNumber, NumberCases,
+    ::testing::Values(
+        NumberCase{"0", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"-0", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"01", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"123", JSON_LEX_INTEGER, 123, 123.0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"-123", JSON_LEX_INTEGER, -123, -123.0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"1.25", JSON_LEX_REAL, 1, 1.25, JSON_NOTATION_FRACTION, 0, false},
+        NumberCase{"-1.5", JSON_LEX_REAL, -1, -1.5, JSON_NOTATION_FRACTION, 0, false},
+        NumberCase{"2e3", JSON_LEX_REAL, 2, 2.0, JSON_NOTATION_EXPONENT, 3, false},
+        NumberCase{"2.5e3", JSON_LEX_REAL, 2, 2.5, JSON_NOTATION_EXPONENT, 3, false},
+        NumberCase{"25e-1", JSON_LEX_REAL, 25, 25.0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
+        NumberCase{"25E-1", JSON_LEX_REAL, 25, 25.0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
+        NumberCase{"1E+2", JSON_LEX_REAL, 1, 1.0, JSON_NOTATION_EXPONENT, 2, false},
+        NumberCase{"9223372036854775807", JSON_LEX_INTEGER, 9223372036854775807LL, 9223372036854775807.0,
+                   JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"-9223372036854775808", JSON_LEX_INTEGER, static_cast<long long>(1ULL << 63),
+                   -9223372036854775808.0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"9223372036854775808", JSON_LEX_INTEGER, static_cast<long long>(1ULL << 63),
+                   9223372036854775808.0, JSON_NOTATION_PLAIN, 0, true},
+        NumberCase{"18446744073709551616", JSON_LEX_INTEGER, 0, 18446744073709551616.0, JSON_NOTATION_PLAIN, 0,
+                   true},
+        NumberCase{"1e65535", JSON_LEX_REAL, 1, 1.0, JSON_NOTATION_EXPONENT, 65535, false},
+        NumberCase{"-", 0, 0, 0, 0, 0, false}, NumberCase{"-x", 0, 0, 0, 0, 0, false},
+        NumberCase{"1.", 0, 0, 0, 0, 0, false}, NumberCase{"1.x", 0, 0, 0, 0, 0, false},
+        NumberCase{"1e", 0, 0, 0, 0, 0, false}, NumberCase{"1e+", 0, 0, 0, 0, 0, false},
+        NumberCase{"1ex", 0, 0, 0, 0, 0, false}, NumberCase{"x", 0, 0, 0, 0, 0, false}));
+
+TEST(LexNumber, ExponentBeyondSixteenBitsOverflows) {
+    NumberResult r = lexAll<256>("1e65536");
+    EXPECT_EQ(r.state.status, JSON_LEX_REAL);
+    EXPECT_TRUE(r.state.overflow);
+}
+
+TEST(LexNumber, FractionDigitsBeyondThe62ndAreCapturedOnly) {
+    std::string text = "0." + std::string(62, '0') + "99999999";
+    NumberResult r = lexAll<256>(text.c_str());
+    EXPECT_EQ(r.state.status, JSON_LEX_REAL);
+    EXPECT_EQ(r.text, text);
+    EXPECT_EQ(r.state.real, 0.0);
+}
+
+TEST(LexNumber, ChunksResumeOnTheSameCharacter) {
+    std::string text = "123456789012345678901234567890";
+    NumberResult r = lexAll<25>(text.c_str());
+    EXPECT_EQ(r.chunks, 2);
+    EXPECT_EQ(r.text, text);
+    EXPECT_TRUE(r.state.overflow);
+    EXPECT_DOUBLE_EQ(r.state.real, 1.2345678901234568e29);
+}
+
+TEST(LexNumber, RejectionCapturesTheOffendingCharacter) {
+    NumberResult r = lexAll<256>("1.x");
+    EXPECT_EQ(r.state.status, 0);
+    EXPECT_EQ(r.text, "1.x");
+    EXPECT_EQ(r.stopChar, 'x');
+}
+
+struct LiteralCase {
+    const char* text;
+    unsigned char status;
+};
+
+class LiteralCases : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(LiteralCases, MatchesCaseSensitively) {
+    NumberResult r = lexAll<256>(GetParam().text, true);
+    EXPECT_EQ(r.state.status, GetParam().status);
+    EXPECT_EQ(lexAll<5>(GetParam().text, true).state.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(LexLiteral, LiteralCases,
+                         ::testing::Values(LiteralCase{"true", json::JSON_LEX_TRUE},
+                                           LiteralCase{"false", json::JSON_LEX_FALSE},
+                                           LiteralCase{"null", json::JSON_LEX_NULL},
+                                           LiteralCase{"nullx", json::JSON_LEX_NULL}, LiteralCase{"nul", 0},
+                                           LiteralCase{"nulx", 0}, LiteralCase{"trUe", 0},
+                                           LiteralCase{"fals e", 0}, LiteralCase{"x", 0}));
+
+TEST(LexLiteral, TheLastLetterIsConsumedThenTheTokenEnds) {
+    lex::StaticSZLexSource<25> s;
+    s.open("null,");
+    s.advanceImpl();
+    JsonLexState st{};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(JsonUtility::lexLiteral(s, st));
+    EXPECT_FALSE(JsonUtility::lexLiteral(s, st));
+    EXPECT_EQ(st.status, json::JSON_LEX_NULL);
+    EXPECT_EQ(s.ch, ',');
+    EXPECT_STREQ(s.captureBuffer(), "null");
+}
+
+}  // namespace
