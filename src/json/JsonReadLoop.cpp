@@ -410,19 +410,9 @@ bool JsonReader::skipCommaOrEndObjectOrEndArray() {
     if (nonCurrent(s)) return false;
     if (s.ch == ']' || s.ch == '}') {
         const bool object = s.ch == '}';
-        if (!s.advanceImpl()) {
-            if (s.state < lex::LEX_STATE_EOF) {
-                error(s);
-            } else if (object) {
-                error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
-                nodeType = JSON_NODE_ERROR;
-            } else {
-                error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
-                nodeType = JSON_NODE_ERROR;
-            }
-            return false;
-        }
-        if (!JsonUtility::skipWhiteSpace(s)) {
+        // A bracket that ends the input closes the root: end of input right
+        // after it is no failure.
+        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
             error(s);
             return false;
         }

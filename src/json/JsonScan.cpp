@@ -1,0 +1,171 @@
+// Sibling and field scans: field names are compared while they stream past,
+// never captured, so names of any length can be matched.
+#include "detail/WantedName.h"
+#include "json/JsonReader.h"
+#include "json/JsonUtility.h"
+
+namespace json {
+
+namespace {
+
+inline bool advanceFailedWithError(lex::LexSource& s) {
+    return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
+}
+
+inline bool onQuote(const lex::LexSource& s) { return s.state == lex::LEX_STATE_OK && s.ch == '"'; }
+
+// Records why a string could not be finished: a failed source, or the end
+// of input inside it.
+void unterminated(JsonReader& r) {
+    if (r.source->state < lex::LEX_STATE_EOF) {
+        r.error(*r.source);
+    } else {
+        r.error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+        r.nodeType = JSON_NODE_ERROR;
+    }
+}
+
+// Consumes the opening quote of a field name.
+bool openName(JsonReader& r) {
+    if (r.source->advanceImpl()) return true;
+    unterminated(r);
+    return false;
+}
+
+// Finishes a field name: its closing quote (unless already consumed; end of
+// input right after it is accepted), whitespace, the ":" and whitespace; the
+// reader is then on JSON_NODE_FIELD with the source on the value. A string
+// in a name's place without a ":" is refused alike by both scans ("Field
+// has no value", without the error node).
+bool closeName(JsonReader& r, bool quoteConsumed) {
+    lex::LexSource& s = *r.source;
+    if ((!quoteConsumed && advanceFailedWithError(s)) || !JsonUtility::skipWhiteSpace(s)) {
+        r.error(s);
+        return false;
+    }
+    if (!s.hasCurrent() || s.ch != ':') {
+        r.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+        return false;
+    }
+    if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+        r.error(s);
+        return false;
+    }
+    if (s.state == lex::LEX_STATE_EOF) {
+        r.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+        r.nodeType = JSON_NODE_ERROR;
+        return false;
+    }
+    r.nodeType = JSON_NODE_FIELD;
+    return true;
+}
+
+// Passes over the rest of a name that no longer matches, through its quote.
+bool skipRestOfName(JsonReader& r) {
+    if (JsonUtility::skipStringPart(*r.source, true)) return true;
+    unterminated(r);
+    return false;
+}
+
+}  // namespace
+
+bool JsonReader::scanMatchSiblings(const char* fieldName) {
+    lex::LexSource& s = *source;
+    for (;;) {
+        switch (s.state) {
+            case lex::LEX_STATE_IO_ERROR:
+                error(JSON_ERROR_IO_ERROR, JSON_ERROR_IO_ERROR_MSG);
+                nodeType = JSON_NODE_ERROR;
+                return false;
+            case lex::LEX_STATE_OUT_OF_MEMORY:
+                error(JSON_ERROR_OUT_OF_MEMORY, JSON_ERROR_OUT_OF_MEMORY_MSG);
+                return false;
+            case lex::LEX_STATE_CLOSED: return false;
+            default: break;
+        }
+        if (!s.hasCurrent() || s.ch != '"') {
+            // No further field: normally the object's "}", left unconsumed.
+            error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
+            return false;
+        }
+        if (!openName(*this)) return false;
+        const char* wanted = fieldName;
+        bool matching = true;
+        while (matching && !onQuote(s)) {
+            int cp;
+            if (!JsonUtility::undecorate(s, cp, false)) {
+                if (s.state <= lex::LEX_STATE_EOF) {
+                    unterminated(*this);
+                } else {
+                    error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+                }
+                return false;
+            }
+            matching = detail::matchWanted(wanted, cp);
+        }
+        if (!matching && !skipRestOfName(*this)) return false;
+        if (!closeName(*this, !matching)) return false;
+        if (matching && *wanted == '\0') return lastError == 0;
+        if (nodeType == JSON_NODE_ERROR || lastError != 0) return false;
+        if (!skipObjectOrArrayOrValuePart()) return false;
+        if (s.hasCurrent() && s.ch == ',') {
+            if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+                error(s);
+                return false;
+            }
+            if (s.state == lex::LEX_STATE_EOF) {
+                error(JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
+                nodeType = JSON_NODE_ERROR;
+                return false;
+            }
+        }
+    }
+}
+
+int JsonReader::scanMatchFields(const char** names, unsigned long long nameCount) {
+    lex::LexSource& s = *source;
+    if (!s.hasCurrent() || s.ch != '"') {
+        error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
+        return -1;
+    }
+    if (!openName(*this)) return -1;
+    unsigned long long live = 0;
+    for (unsigned long long i = 0; i < nameCount; ++i) live += names[i] != nullptr;
+    while (live > 0 && !onQuote(s)) {
+        int cp;
+        if (!JsonUtility::undecorate(s, cp, false)) {
+            unterminated(*this);
+            return -1;
+        }
+        for (unsigned long long i = 0; i < nameCount; ++i) {
+            if (names[i] != nullptr && !detail::matchWanted(names[i], cp)) {
+                names[i] = nullptr;
+                --live;
+            }
+        }
+    }
+    int result = -1;
+    const bool atQuote = onQuote(s);
+    if (atQuote) {
+        for (unsigned long long i = 0; i < nameCount; ++i) {
+            if (names[i] != nullptr && *names[i] == '\0') {
+                result = static_cast<int>(i);
+                break;
+            }
+        }
+    } else if (!skipRestOfName(*this)) {
+        return -1;
+    }
+    if (!closeName(*this, !atQuote)) return -1;
+    if (result >= 0) return result;
+
+    if (!skipObjectOrArrayOrValuePart()) return -1;
+    const int separator = s.hasCurrent() ? s.ch : 0;
+    if (!skipCommaOrEndObjectOrEndArray()) return -1;
+    // After a comma the next field name is due; the end node of a skipped
+    // value must not pass for the end of this object.
+    if (separator == ',') nodeType = JSON_NODE_FIELD;
+    return -1;
+}
+
+}  // namespace json

@@ -1,0 +1,198 @@
+// Seeking by field name and by index. The search crosses text by raw scan,
+// comparing every string it meets with the wanted name as it streams past.
+#include "detail/WantedName.h"
+#include "json/JsonReader.h"
+#include "json/JsonUtility.h"
+
+namespace json {
+
+namespace {
+
+constexpr char STRUCTURE_SET[] = "\"{}[]";
+
+inline bool nonCurrent(const lex::LexSource& s) {
+    return s.state < 0 && s.state != s.initialState;
+}
+
+inline bool advanceFailedWithError(lex::LexSource& s) {
+    return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
+}
+
+// Records why a string in the search could not be finished.
+bool unterminated(JsonReader& r) {
+    if (r.source->state < lex::LEX_STATE_EOF) {
+        r.error(*r.source);
+    } else {
+        r.error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+        r.nodeType = JSON_NODE_ERROR;
+    }
+    return false;
+}
+
+// A search that ran out of input: a failed source is reported; a plain end
+// leaves the reader at the end of the document, whatever it passed.
+bool endOfSearch(JsonReader& r) {
+    if (r.source->state < lex::LEX_STATE_EOF) {
+        r.error(*r.source);
+    } else if (r.nodeType != JSON_NODE_ERROR) {
+        r.nodeType = JSON_NODE_END_DOCUMENT;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Scopes 0 and 2: the raw structural scan. Every string met is compared; a
+// hit is a string equal to the name and followed by ":".
+static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long long* depth) {
+    lex::LexSource& s = *r.source;
+    for (;;) {
+        if (!s.skipToAny(STRUCTURE_SET)) return endOfSearch(r);
+        const int c = s.ch;
+        if (c == '[' || c == '{') {
+            if (!s.advanceImpl()) {
+                if (s.state < lex::LEX_STATE_EOF) {
+                    r.error(s);
+                } else if (c == '{') {
+                    r.error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+                    r.nodeType = JSON_NODE_ERROR;
+                } else {
+                    r.error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+                    r.nodeType = JSON_NODE_ERROR;
+                }
+                return false;
+            }
+            if (depth != nullptr) ++*depth;
+            if (c == '{') ++r.objectDepth;
+            continue;
+        }
+        if (c == ']' || c == '}') {
+            if (c == '}') --r.objectDepth;
+            if (!s.advanceImpl()) {
+                if (s.state < lex::LEX_STATE_EOF) {
+                    r.error(s);
+                    return false;
+                }
+                return endOfSearch(r);
+            }
+            if (!JsonUtility::skipWhiteSpace(s)) {
+                r.error(s);
+                return false;
+            }
+            if (depth != nullptr && --*depth == 0) {
+                r.nodeType = c == ']' ? JSON_NODE_END_ARRAY : JSON_NODE_END_OBJECT;
+                return false;
+            }
+            continue;
+        }
+        // A string.
+        if (!s.advanceImpl()) return unterminated(r);
+        const char* wanted = fieldName;
+        bool matching = true;
+        while (!(s.state == lex::LEX_STATE_OK && s.ch == '"')) {
+            int cp;
+            if (!JsonUtility::undecorate(s, cp, false)) {
+                if (s.state <= lex::LEX_STATE_EOF) return unterminated(r);
+                matching = false;  // unreadable character: no hit
+                break;
+            }
+            if (!detail::matchWanted(wanted, cp)) {
+                matching = false;
+                break;
+            }
+        }
+        if (!matching) {
+            if (!JsonUtility::skipStringPart(s, true)) return unterminated(r);
+            continue;
+        }
+        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+            r.error(s);
+            return false;
+        }
+        if (!s.hasCurrent() || s.ch != ':') continue;  // a string value
+        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+            r.error(s);
+            return false;
+        }
+        if (s.state == lex::LEX_STATE_EOF) {
+            r.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+            r.nodeType = JSON_NODE_ERROR;
+            return false;
+        }
+        r.nodeType = JSON_NODE_FIELD;
+        if (*wanted == '\0') return r.lastError == 0;
+    }
+}
+
+bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned long long* depth) {
+    lex::LexSource& s = *source;
+    if (nodeType != JSON_NODE_ERROR) lastError = 0;
+    if (s.state == s.initialState && !s.advanceImpl()) {
+        if (s.state < lex::LEX_STATE_EOF) {
+            error(s);
+        } else {
+            nodeType = JSON_NODE_END_DOCUMENT;
+        }
+        return false;
+    }
+    s.clearCapture();
+    if (nonCurrent(s)) {
+        error(s);
+        return false;
+    }
+    if (fieldName == nullptr || scope < JSON_SCOPE_FOLLOWING || scope > JSON_SCOPE_DESCENDANTS ||
+        (scope == JSON_SCOPE_DESCENDANTS && depth == nullptr)) {
+        error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
+        return false;
+    }
+    if (scope == JSON_SCOPE_CHILDREN) {
+        switch (nodeType) {
+            case JSON_NODE_FIELD:
+                if (!skipObjectOrArrayOrValuePart() || !skipIfComma()) return false;
+                return scanMatchSiblings(fieldName);
+            case JSON_NODE_OBJECT: return scanMatchSiblings(fieldName);
+            case JSON_NODE_INITIAL:
+                if (!read() || nodeType != JSON_NODE_OBJECT) return false;
+                return scanMatchSiblings(fieldName);
+            default: return false;
+        }
+    }
+    if (scope == JSON_SCOPE_DESCENDANTS) {
+        if (nodeType == JSON_NODE_INITIAL && !read()) return false;
+        if (*depth == 0) *depth = 1;
+    }
+    return seekFollowing(*this, fieldName, depth);
+}
+
+bool JsonReader::skipToIndex(unsigned long long index) {
+    lex::LexSource& s = *source;
+    if (nodeType == JSON_NODE_ERROR) return false;
+    lastError = 0;
+    if (s.state == s.initialState && !s.advanceImpl()) {
+        if (s.state < lex::LEX_STATE_EOF) {
+            error(s);
+        } else {
+            nodeType = JSON_NODE_END_DOCUMENT;
+        }
+        return false;
+    }
+    if (nodeType == JSON_NODE_INITIAL || nodeType == JSON_NODE_FIELD) {
+        if (!read() || nodeType == JSON_NODE_ERROR) return false;
+    }
+    if (nodeType != JSON_NODE_ARRAY) return false;
+    // An empty array: the "]" is read as its end node below.
+    if (!(s.hasCurrent() && s.ch == ']')) {
+        for (unsigned long long i = 0; i < index; ++i) {
+            if (!skipObjectOrArrayOrValuePart()) return false;
+            const bool comma = s.hasCurrent() && s.ch == ',';
+            if (!skipIfComma()) return false;
+            if (!comma) {
+                read();  // the array's end
+                return false;
+            }
+        }
+    }
+    return read() && nodeType != JSON_NODE_ERROR && nodeType != JSON_NODE_END_ARRAY;
+}
+
+}  // namespace json

@@ -1,0 +1,53 @@
+// Decoding of a wanted field name (caller's UTF-8) one code point at a time,
+// for comparison with a document's decoded field name.
+#pragma once
+
+namespace json {
+namespace detail {
+
+// The next code point of `p` into `cp`, advancing `p`; false at the end of
+// the name and for bytes that cannot begin a character or a sequence cut by
+// the NUL (such a name matches nothing from there on).
+inline bool nextWanted(const char*& p, int& cp) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    unsigned c = u[0];
+    if (c == 0) return false;
+    if (c < 0x80) {
+        cp = static_cast<int>(c);
+        ++p;
+        return true;
+    }
+    int n;
+    if ((c & 0xE0) == 0xC0) {
+        n = 1;
+        c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 2;
+        c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 3;
+        c &= 0x07;
+    } else {
+        return false;
+    }
+    for (int i = 1; i <= n; ++i) {
+        if ((u[i] & 0xC0) != 0x80) return false;  // includes the NUL
+        c = (c << 6) | (u[i] & 0x3F);
+    }
+    cp = static_cast<int>(c);
+    p += n + 1;
+    return true;
+}
+
+// Whether the document's code point `cp` is the next of the wanted name;
+// advances the name past it when it is.
+inline bool matchWanted(const char*& p, int cp) {
+    const char* q = p;
+    int want;
+    if (!nextWanted(q, want) || want != cp) return false;
+    p = q;
+    return true;
+}
+
+}  // namespace detail
+}  // namespace json
