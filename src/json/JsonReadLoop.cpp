@@ -23,27 +23,36 @@ inline bool advanceFailedWithError(lex::LexSource& s) {
     return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
 }
 
+// A scaled integer part as int64. Outside the range (or NaN, from 0 times an
+// exponent too large for a double) the integer form is not defined: keep a
+// saturated value rather than convert out of range.
+long long truncatedInteger(double scaled, JsonLexState& s) {
+    if (scaled != scaled) {
+        s.overflow = 1;
+        return 0;
+    }
+    if (scaled >= 9223372036854775808.0) {
+        s.overflow = 1;
+        return static_cast<long long>(~0ULL >> 1);
+    }
+    if (scaled < -9223372036854775808.0) {
+        s.overflow = 1;
+        return static_cast<long long>(1ULL << 63);
+    }
+    return static_cast<long long>(scaled);
+}
+
 // Applies the decimal exponent and decides the value type.
 void completeNumber(JsonLexState& s, signed char& valueType) {
     if (s.notation == JSON_NOTATION_EXPONENT || s.notation == JSON_NOTATION_NEGATIVE_EXPONENT) {
         double x = std::pow(10.0, static_cast<double>(s.exponent));
         if (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT) {
             s.real /= x;
-            s.integer = static_cast<long long>(std::trunc(static_cast<double>(s.integer) / x));
+            s.integer = truncatedInteger(std::trunc(static_cast<double>(s.integer) / x), s);
         } else {
-            s.real *= x;
-            double scaled = std::trunc(x * static_cast<double>(s.integer));
-            // Out of the int64 range the integer form is not defined; keep a
-            // saturated value rather than converting out of range.
-            if (scaled >= 9223372036854775808.0) {
-                s.integer = static_cast<long long>(~0ULL >> 1);
-                s.overflow = 1;
-            } else if (scaled < -9223372036854775808.0) {
-                s.integer = static_cast<long long>(1ULL << 63);
-                s.overflow = 1;
-            } else {
-                s.integer = static_cast<long long>(scaled);
-            }
+            // Zero stays zero however large the exponent (0 times inf is NaN).
+            if (s.real != 0.0) s.real *= x;
+            if (s.integer != 0) s.integer = truncatedInteger(std::trunc(x * static_cast<double>(s.integer)), s);
             if ((s.integer < 0 && !s.negative) || (s.integer > 0 && s.negative)) s.overflow = 1;
         }
     }

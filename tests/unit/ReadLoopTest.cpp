@@ -100,7 +100,9 @@ TEST(ReadLoop, NumbersAreCompleted) {
                 {"1e2", json::JSON_TYPE_REAL, 100, 100.0},     {"-5e-1", json::JSON_TYPE_REAL, 0, -0.5},
                 {"150e-1", json::JSON_TYPE_REAL, 15, 15.0},    {"1.5e1", json::JSON_TYPE_REAL, 10, 15.0},
                 {"9223372036854775808", json::JSON_TYPE_REAL, 0, 9223372036854775808.0},
-                {"1e19", json::JSON_TYPE_REAL, 0, 1e19}};
+                {"1e19", json::JSON_TYPE_REAL, 0, 1e19},  // integer form saturates, marked REAL
+                {"0e400", json::JSON_TYPE_REAL, 0, 0.0},
+                {"1e-400", json::JSON_TYPE_REAL, 0, 0.0}};
     for (const auto& row : rows) {
         testsupport::Trace t = readAll(std::string("[") + row.text + "]");
         ASSERT_EQ(t.nodes.size(), 3u) << row.text;
