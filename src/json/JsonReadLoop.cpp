@@ -1,26 +1,22 @@
 // The read loop: one node per read().
 #include <cmath>
 
+#include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
 namespace json {
 
-namespace {
+using detail::advanceFailedWithError;
+using detail::consumeAndSkipWhiteSpace;
+using detail::nonCurrent;
 
-// The source has no current character: end of input or a failure state.
-inline bool nonCurrent(const lex::LexSource& s) {
-    return s.state < 0 && s.state != s.initialState;
-}
+namespace {
 
 // The current position ends a scalar: ",", "]", "}" or end of input.
 inline bool atTerminator(const lex::LexSource& s) {
     if (s.state == lex::LEX_STATE_EOF) return true;
     return s.ch == ',' || s.ch == ']' || s.ch == '}';
-}
-
-inline bool advanceFailedWithError(lex::LexSource& s) {
-    return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
 }
 
 // A scaled integer part as int64. Outside the range (or NaN, from 0 times an
@@ -96,10 +92,7 @@ bool JsonReader::read() {
         case JSON_NODE_FIELD: return readAnyOpen(false);
         case JSON_NODE_ARRAY:
             if (s.ch == ']') {
-                if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-                    error(s);
-                    return false;
-                }
+                if (!consumeAndSkipWhiteSpace(*this)) return false;
                 nodeType = JSON_NODE_END_ARRAY;
                 return true;
             }
@@ -113,10 +106,7 @@ bool JsonReader::read() {
             }
             if (s.ch == '}') {
                 --objectDepth;
-                if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-                    error(s);
-                    return false;
-                }
+                if (!consumeAndSkipWhiteSpace(*this)) return false;
                 nodeType = JSON_NODE_END_OBJECT;
                 return true;
             }
@@ -134,23 +124,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
         case '{':
         case '[': {
             const bool object = c == '{';
-            if (!s.advanceImpl() && s.state < lex::LEX_STATE_EOF) {
-                error(s);
-                return false;
-            }
-            if (!JsonUtility::skipWhiteSpace(s)) {
-                error(s);
-                return false;
-            }
-            if (s.state == lex::LEX_STATE_EOF) {
-                if (object) {
-                    error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
-                } else {
-                    error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
-                }
-                nodeType = JSON_NODE_ERROR;
-                return false;
-            }
+            if (!detail::openContainer(*this, object)) return false;
             if (object) {
                 nodeType = JSON_NODE_OBJECT;
                 ++objectDepth;
@@ -197,17 +171,12 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 return false;
             }
             if (nonCurrent(s) || s.ch != ':') return true;
-            if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-                error(s);
-                return false;
-            }
+            if (!consumeAndSkipWhiteSpace(*this)) return false;
             if (fieldAllowed) {
                 nodeType = JSON_NODE_FIELD;
                 return true;
             }
-            error(JSON_ERROR_UNEXPECTED_FIELD, JSON_ERROR_UNEXPECTED_FIELD_MSG);
-            nodeType = JSON_NODE_ERROR;
-            return false;
+            return detail::fail(*this, JSON_ERROR_UNEXPECTED_FIELD, JSON_ERROR_UNEXPECTED_FIELD_MSG);
         }
         case '-':
         case '0': case '1': case '2': case '3': case '4':
@@ -271,25 +240,14 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
         default:
             error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
             nodeType = JSON_NODE_VALUE;
-            while (s.advanceImpl() && s.ch != ',' && s.ch != ']' && s.ch != '}') {
-            }
-            if (s.state < lex::LEX_STATE_EOF) {
-                nodeType = JSON_NODE_ERROR;
-                error(s);
-            }
+            detail::skipToDelimiter(*this);
             return false;
     }
 }
 
 bool JsonReader::recoverValue() {
-    lex::LexSource& s = *source;
     nodeType = JSON_NODE_VALUE;
-    while (s.advanceImpl() && s.ch != ',' && s.ch != ']' && s.ch != '}') {
-    }
-    if (s.state >= lex::LEX_STATE_EOF) return true;
-    nodeType = JSON_NODE_ERROR;
-    error(s);
-    return false;
+    return detail::skipToDelimiter(*this);
 }
 
 bool JsonReader::readValuePart() {
@@ -324,9 +282,7 @@ bool JsonReader::readValuePart() {
                 return false;
             }
             if (!nonCurrent(s) && s.ch == ':') {
-                error(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
-                nodeType = JSON_NODE_ERROR;
-                return false;
+                return detail::fail(*this, JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
             }
             if (s.captureSize() == 0) nodeType = JSON_NODE_END_VALUE_PART;
             return true;
@@ -366,12 +322,7 @@ bool JsonReader::readValuePart() {
         default:
             error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
             nodeType = JSON_NODE_VALUE;
-            while (s.advanceImpl() && s.ch != ',' && s.ch != ']' && s.ch != '}') {
-            }
-            if (s.state < lex::LEX_STATE_EOF) {
-                nodeType = JSON_NODE_ERROR;
-                error(s);
-            }
+            detail::skipToDelimiter(*this);
             return false;
     }
 }
@@ -379,20 +330,7 @@ bool JsonReader::readValuePart() {
 bool JsonReader::readAny() {
     lex::LexSource& s = *source;
     if (nonCurrent(s)) return false;
-    if (s.ch == ']' || s.ch == '}') {
-        const bool object = s.ch == '}';
-        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-            error(s);
-            return false;
-        }
-        if (object) {
-            --objectDepth;
-            nodeType = JSON_NODE_END_OBJECT;
-        } else {
-            nodeType = JSON_NODE_END_ARRAY;
-        }
-        return true;
-    }
+    if (s.ch == ']' || s.ch == '}') return skipCommaOrEndObjectOrEndArray();
     if (!skipIfComma()) return false;
     return readAnyOpen(true);
 }
@@ -400,16 +338,12 @@ bool JsonReader::readAny() {
 bool JsonReader::skipIfComma() {
     lex::LexSource& s = *source;
     if (nonCurrent(s) || s.ch != ',') return true;
-    if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-        error(s);
-        return false;
-    }
+    if (!consumeAndSkipWhiteSpace(*this)) return false;
     if (s.state == lex::LEX_STATE_EOF) {
         // Reported as a failure: callers go on after a true result, and the
         // error node must not be overwritten by what they do next.
-        error(JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
-        nodeType = JSON_NODE_ERROR;
-        return false;
+        return detail::fail(*this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY,
+                            JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
     }
     return true;
 }
@@ -421,10 +355,7 @@ bool JsonReader::skipCommaOrEndObjectOrEndArray() {
         const bool object = s.ch == '}';
         // A bracket that ends the input closes the root: end of input right
         // after it is no failure.
-        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-            error(s);
-            return false;
-        }
+        if (!consumeAndSkipWhiteSpace(*this)) return false;
         if (object) {
             --objectDepth;
             nodeType = JSON_NODE_END_OBJECT;
@@ -440,9 +371,8 @@ bool JsonReader::skipCommaOrEndObjectOrEndArray() {
             return false;
         }
         if (!nonCurrent(s)) return true;
-        error(JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
-        nodeType = JSON_NODE_ERROR;
-        return false;
+        return detail::fail(*this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY,
+                            JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
     }
     return false;
 }
@@ -451,19 +381,9 @@ bool JsonReader::skipString() {
     lex::LexSource& s = *source;
     if (nodeType != JSON_NODE_ERROR) lastError = 0;
     if (nonCurrent(s) || s.ch != '"') {
-        error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
-        nodeType = JSON_NODE_ERROR;
-        return false;
+        return detail::fail(*this, JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
     }
-    if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) {
-        if (s.state < lex::LEX_STATE_EOF) {
-            error(s);
-        } else {
-            error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
-            nodeType = JSON_NODE_ERROR;
-        }
-        return false;
-    }
+    if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) return detail::unterminatedString(*this);
     if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
         error(s);
         return false;

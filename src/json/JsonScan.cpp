@@ -1,36 +1,22 @@
 // Sibling and field scans: field names are compared while they stream past,
 // never captured, so names of any length can be matched.
+#include "detail/ReaderSteps.h"
 #include "detail/WantedName.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
 namespace json {
 
-namespace {
+using detail::advanceFailedWithError;
+using detail::consumeAndSkipWhiteSpace;
+using detail::unterminatedString;
 
-inline bool advanceFailedWithError(lex::LexSource& s) {
-    return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
-}
+namespace {
 
 inline bool onQuote(const lex::LexSource& s) { return s.state == lex::LEX_STATE_OK && s.ch == '"'; }
 
-// Records why a string could not be finished: a failed source, or the end
-// of input inside it.
-void unterminated(JsonReader& r) {
-    if (r.source->state < lex::LEX_STATE_EOF) {
-        r.error(*r.source);
-    } else {
-        r.error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
-        r.nodeType = JSON_NODE_ERROR;
-    }
-}
-
 // Consumes the opening quote of a field name.
-bool openName(JsonReader& r) {
-    if (r.source->advanceImpl()) return true;
-    unterminated(r);
-    return false;
-}
+bool openName(JsonReader& r) { return r.source->advanceImpl() || unterminatedString(r); }
 
 // Finishes a field name: its closing quote (unless already consumed; end of
 // input right after it is accepted), whitespace, the ":" and whitespace; the
@@ -47,25 +33,14 @@ bool closeName(JsonReader& r, bool quoteConsumed) {
         r.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
         return false;
     }
-    if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-        r.error(s);
-        return false;
-    }
-    if (s.state == lex::LEX_STATE_EOF) {
-        r.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
-        r.nodeType = JSON_NODE_ERROR;
-        return false;
-    }
+    if (!consumeAndSkipWhiteSpace(r)) return false;
+    if (s.state == lex::LEX_STATE_EOF) return detail::fail(r, JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
     r.nodeType = JSON_NODE_FIELD;
     return true;
 }
 
 // Passes over the rest of a name that no longer matches, through its quote.
-bool skipRestOfName(JsonReader& r) {
-    if (JsonUtility::skipStringPart(*r.source, true)) return true;
-    unterminated(r);
-    return false;
-}
+bool skipRestOfName(JsonReader& r) { return JsonUtility::skipStringPart(*r.source, true) || unterminatedString(r); }
 
 }  // namespace
 
@@ -95,7 +70,7 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
             int cp;
             if (!JsonUtility::undecorate(s, cp, false)) {
                 if (s.state <= lex::LEX_STATE_EOF) {
-                    unterminated(*this);
+                    unterminatedString(*this);
                 } else {
                     error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
                 }
@@ -108,17 +83,7 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
         if (matching && *wanted == '\0') return lastError == 0;
         if (nodeType == JSON_NODE_ERROR || lastError != 0) return false;
         if (!skipObjectOrArrayOrValuePart()) return false;
-        if (s.hasCurrent() && s.ch == ',') {
-            if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-                error(s);
-                return false;
-            }
-            if (s.state == lex::LEX_STATE_EOF) {
-                error(JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
-                nodeType = JSON_NODE_ERROR;
-                return false;
-            }
-        }
+        if (s.hasCurrent() && s.ch == ',' && !skipIfComma()) return false;
     }
 }
 
@@ -134,7 +99,7 @@ int JsonReader::scanMatchFields(const char** names, unsigned long long nameCount
     while (live > 0 && !onQuote(s)) {
         int cp;
         if (!JsonUtility::undecorate(s, cp, false)) {
-            unterminated(*this);
+            unterminatedString(*this);
             return -1;
         }
         for (unsigned long long i = 0; i < nameCount; ++i) {

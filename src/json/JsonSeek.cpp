@@ -1,33 +1,17 @@
 // Seeking by field name and by index. The search crosses text by raw scan,
 // comparing every string it meets with the wanted name as it streams past.
+#include "detail/ReaderSteps.h"
 #include "detail/WantedName.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
 namespace json {
 
+using detail::unterminatedString;
+
 namespace {
 
 constexpr char STRUCTURE_SET[] = "\"{}[]";
-
-inline bool nonCurrent(const lex::LexSource& s) {
-    return s.state < 0 && s.state != s.initialState;
-}
-
-inline bool advanceFailedWithError(lex::LexSource& s) {
-    return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
-}
-
-// Records why a string in the search could not be finished.
-bool unterminated(JsonReader& r) {
-    if (r.source->state < lex::LEX_STATE_EOF) {
-        r.error(*r.source);
-    } else {
-        r.error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
-        r.nodeType = JSON_NODE_ERROR;
-    }
-    return false;
-}
 
 // A search that ran out of input: a failed source is reported; a plain end
 // leaves the reader at the end of the document, whatever it passed.
@@ -50,18 +34,7 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
         if (!s.skipToAny(STRUCTURE_SET)) return endOfSearch(r);
         const int c = s.ch;
         if (c == '[' || c == '{') {
-            if (!s.advanceImpl()) {
-                if (s.state < lex::LEX_STATE_EOF) {
-                    r.error(s);
-                } else if (c == '{') {
-                    r.error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
-                    r.nodeType = JSON_NODE_ERROR;
-                } else {
-                    r.error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
-                    r.nodeType = JSON_NODE_ERROR;
-                }
-                return false;
-            }
+            if (!detail::consumeOpening(r, c == '{')) return false;
             if (depth != nullptr) ++*depth;
             if (c == '{') ++r.objectDepth;
             continue;
@@ -86,13 +59,13 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
             continue;
         }
         // A string.
-        if (!s.advanceImpl()) return unterminated(r);
+        if (!s.advanceImpl()) return unterminatedString(r);
         const char* wanted = fieldName;
         bool matching = true;
         while (!(s.state == lex::LEX_STATE_OK && s.ch == '"')) {
             int cp;
             if (!JsonUtility::undecorate(s, cp, false)) {
-                if (s.state <= lex::LEX_STATE_EOF) return unterminated(r);
+                if (s.state <= lex::LEX_STATE_EOF) return unterminatedString(r);
                 matching = false;  // unreadable character: no hit
                 break;
             }
@@ -102,22 +75,14 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
             }
         }
         if (!matching) {
-            if (!JsonUtility::skipStringPart(s, true)) return unterminated(r);
+            if (!JsonUtility::skipStringPart(s, true)) return unterminatedString(r);
             continue;
         }
-        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-            r.error(s);
-            return false;
-        }
+        if (!detail::consumeAndSkipWhiteSpace(r)) return false;
         if (!s.hasCurrent() || s.ch != ':') continue;  // a string value
-        if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
-            r.error(s);
-            return false;
-        }
+        if (!detail::consumeAndSkipWhiteSpace(r)) return false;
         if (s.state == lex::LEX_STATE_EOF) {
-            r.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
-            r.nodeType = JSON_NODE_ERROR;
-            return false;
+            return detail::fail(r, JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
         }
         r.nodeType = JSON_NODE_FIELD;
         if (*wanted == '\0') return r.lastError == 0;
@@ -136,7 +101,7 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
         return false;
     }
     s.clearCapture();
-    if (nonCurrent(s)) {
+    if (detail::nonCurrent(s)) {
         error(s);
         return false;
     }

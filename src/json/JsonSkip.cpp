@@ -1,5 +1,6 @@
 // Structural skipping: quotes, braces and brackets only; nothing inside the
 // skipped text is lexed, validated, captured or converted.
+#include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
@@ -9,10 +10,6 @@ namespace {
 
 constexpr char STRUCTURE_SET[] = "\"{}[]";
 constexpr char DELIMITER_SET[] = ",]}";
-
-inline bool nonCurrent(const lex::LexSource& s) {
-    return s.state < 0 && s.state != s.initialState;
-}
 
 }  // namespace
 
@@ -35,18 +32,7 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
             case '[':
             case '{': {
                 const bool brace = s.ch == '{';
-                if (!s.advanceImpl()) {
-                    if (s.state < lex::LEX_STATE_EOF) {
-                        r.error(s);
-                    } else if (brace) {
-                        r.error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
-                        r.nodeType = JSON_NODE_ERROR;
-                    } else {
-                        r.error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
-                        r.nodeType = JSON_NODE_ERROR;
-                    }
-                    return false;
-                }
+                if (!detail::consumeOpening(r, brace)) return false;
                 ++depth;
                 if (brace) ++r.objectDepth;
                 break;
@@ -59,15 +45,7 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
                 const bool finishing = depth <= 0 && brace == object;
                 if (finishing && object) {
                     r.nodeType = s.state == lex::LEX_STATE_EOF ? JSON_NODE_END_DOCUMENT : JSON_NODE_END_OBJECT;
-                    if (!s.advanceImpl() && s.state < lex::LEX_STATE_EOF) {
-                        r.error(s);
-                        return false;
-                    }
-                    if (!JsonUtility::skipWhiteSpace(s)) {
-                        r.error(s);
-                        return false;
-                    }
-                    return true;
+                    return detail::consumeAndSkipWhiteSpace(r);
                 }
                 if (!s.advanceImpl()) {
                     if (s.state < lex::LEX_STATE_EOF) {
@@ -76,15 +54,7 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
                     }
                     // End of input right after the bracket: fine for the
                     // container's own kind, a cut document for the other.
-                    if (brace != object) {
-                        if (brace) {
-                            r.error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
-                        } else {
-                            r.error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
-                        }
-                        r.nodeType = JSON_NODE_ERROR;
-                        return false;
-                    }
+                    if (brace != object) return detail::unterminatedContainer(r, brace);
                 }
                 if (finishing) {  // an array's own "]"
                     if (!JsonUtility::skipWhiteSpace(s)) {
@@ -107,27 +77,11 @@ bool JsonReader::skipArrayPart(int depth) { return skipContainerPart(*this, dept
 
 bool JsonReader::skipObjectOrArrayOrValuePart() {
     lex::LexSource& s = *source;
-    if (nonCurrent(s)) return false;
+    if (detail::nonCurrent(s)) return false;
     if (s.ch == '[' || s.ch == '{') {
         const bool object = s.ch == '{';
-        if (!s.advanceImpl() && s.state < lex::LEX_STATE_EOF) {
-            error(s);
-            return false;
-        }
         if (object) ++objectDepth;
-        if (!JsonUtility::skipWhiteSpace(s)) {
-            error(s);
-            return false;
-        }
-        if (s.state == lex::LEX_STATE_EOF) {
-            if (object) {
-                error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
-            } else {
-                error(JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
-            }
-            nodeType = JSON_NODE_ERROR;
-            return false;
-        }
+        if (!detail::openContainer(*this, object)) return false;
         return object ? skipObjectPart(1) : skipArrayPart(1);
     }
     if (nodeType != JSON_NODE_ERROR) lastError = 0;

@@ -1,0 +1,86 @@
+// Small steps shared by the reading, skipping, seeking and scanning
+// operations; each records its failure the way all of them do.
+#pragma once
+
+#include "json/JsonReader.h"
+#include "json/JsonUtility.h"
+
+namespace json {
+namespace detail {
+
+// The source has no current character: end of input or a failure state.
+inline bool nonCurrent(const lex::LexSource& s) { return s.state < 0 && s.state != s.initialState; }
+
+// An advance that failed for another reason than the end of input.
+inline bool advanceFailedWithError(lex::LexSource& s) {
+    return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
+}
+
+// Records a failure that stops reading.
+inline bool fail(JsonReader& r, unsigned char code, const char* message) {
+    r.error(code, message);
+    r.nodeType = JSON_NODE_ERROR;
+    return false;
+}
+
+inline bool unterminatedContainer(JsonReader& r, bool object) {
+    return object ? fail(r, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG)
+                  : fail(r, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+}
+
+// A string (or name) that could not be finished: the source failed, or the
+// input ended inside it.
+inline bool unterminatedString(JsonReader& r) {
+    if (r.source->state < lex::LEX_STATE_EOF) {
+        r.error(*r.source);
+        return false;
+    }
+    return fail(r, JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+}
+
+// Consumes the current character and the whitespace after it; end of input
+// is no failure here.
+inline bool consumeAndSkipWhiteSpace(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+        r.error(s);
+        return false;
+    }
+    return true;
+}
+
+// Consumes a "{" or "[" and the whitespace after it; a container that the
+// input ends in right there is cut.
+inline bool openContainer(JsonReader& r, bool object) {
+    if (!consumeAndSkipWhiteSpace(r)) return false;
+    if (r.source->state == lex::LEX_STATE_EOF) return unterminatedContainer(r, object);
+    return true;
+}
+
+// Consumes a bracket met by a raw scan (no whitespace skipped); at end of
+// input the container is cut.
+inline bool consumeOpening(JsonReader& r, bool object) {
+    lex::LexSource& s = *r.source;
+    if (s.advanceImpl()) return true;
+    if (s.state < lex::LEX_STATE_EOF) {
+        r.error(s);
+        return false;
+    }
+    return unterminatedContainer(r, object);
+}
+
+// After an unreadable value: passes over text up to the next ",", "]" or
+// "}", always consuming at least one character. False when the source
+// failed (then on the error node).
+inline bool skipToDelimiter(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    while (s.advanceImpl() && s.ch != ',' && s.ch != ']' && s.ch != '}') {
+    }
+    if (s.state >= lex::LEX_STATE_EOF) return true;
+    r.nodeType = JSON_NODE_ERROR;
+    r.error(s);
+    return false;
+}
+
+}  // namespace detail
+}  // namespace json
