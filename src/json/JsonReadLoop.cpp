@@ -55,18 +55,34 @@ void completeNumber(JsonLexState& s, signed char& valueType) {
     valueType = (s.overflow || s.notation != JSON_NOTATION_PLAIN) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
 }
 
+// Runs the number or literal machine until it stops. True when the token
+// stopped on its own; false when the capture buffer filled (the reader then
+// on JSON_NODE_VALUE_PART: a chunk is ready) or the source failed (reported,
+// the rest of the value passed over).
+bool lexToken(JsonReader& r, bool number) {
+    lex::LexSource& s = *r.source;
+    if (number) {
+        while (JsonUtility::lexNumber(s, r.lexState)) {
+        }
+    } else {
+        while (JsonUtility::lexLiteral(s, r.lexState)) {
+        }
+    }
+    if (s.state >= lex::LEX_STATE_EOF) return true;
+    if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
+        r.nodeType = JSON_NODE_VALUE_PART;
+        return false;
+    }
+    r.error(s);
+    r.recoverValue();
+    return false;
+}
+
 }  // namespace
 
 bool JsonReader::read() {
     lex::LexSource& s = *source;
-    if (s.state == s.initialState && !s.advanceImpl()) {
-        if (s.state < lex::LEX_STATE_EOF) {
-            error(s);
-        } else {
-            nodeType = JSON_NODE_END_DOCUMENT;
-        }
-        return false;
-    }
+    if (!detail::startSource(*this)) return false;
     if (nodeType == JSON_NODE_ERROR) return false;
     if (nodeType == JSON_NODE_INITIAL) {
         lastError = 0;
@@ -180,52 +196,34 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
         }
         case '-':
         case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
-            valueType = JSON_TYPE_INTEGER;
-            lexState.step = 0;
-            s.clearCapture();
-            while (JsonUtility::lexNumber(s, lexState)) {
-            }
-            if (s.state < lex::LEX_STATE_EOF) {
-                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
-                    nodeType = JSON_NODE_VALUE_PART;
-                    return true;
-                }
-                error(s);
-                recoverValue();
-                return false;
-            }
-            if (!JsonUtility::skipWhiteSpace(s)) {
-                error(s);
-                return false;
-            }
-            if (lexState.status != 0 && atTerminator(s)) {
-                completeNumber(lexState, valueType);
-                nodeType = JSON_NODE_VALUE;
-                return true;
-            }
-            // Invalid number: the source stays on the character that stopped
-            // it, which the next read() meets as the start of a value.
-            if (nodeType == JSON_NODE_ERROR || lastError != 0) return false;
-            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
-            return false;
-        }
+        case '5': case '6': case '7': case '8': case '9':
         case 'f':
         case 'n':
         case 't': {
-            lexState.step = 0;
-            lexState.status = 0;
-            valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
-            s.clearCapture();
-            while (JsonUtility::lexLiteral(s, lexState)) {
+            const bool number = c != 'f' && c != 'n' && c != 't';
+            lexState.step = 0;  // a number clears the rest at its first step
+            if (number) {
+                valueType = JSON_TYPE_INTEGER;  // provisional
+            } else {
+                lexState.status = 0;
+                valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
             }
-            if (s.state < lex::LEX_STATE_EOF) {
-                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
-                    nodeType = JSON_NODE_VALUE_PART;
+            s.clearCapture();
+            if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
+            if (number) {
+                if (!JsonUtility::skipWhiteSpace(s)) {
+                    error(s);
+                    return false;
+                }
+                if (lexState.status != 0 && atTerminator(s)) {
+                    completeNumber(lexState, valueType);
+                    nodeType = JSON_NODE_VALUE;
                     return true;
                 }
-                error(s);
-                recoverValue();
+                // Invalid number: the source stays on the character that
+                // stopped it, which the next read() meets as a value's start.
+                if (nodeType == JSON_NODE_ERROR || lastError != 0) return false;
+                error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
                 return false;
             }
             JsonUtility::skipWhiteSpace(s);
@@ -293,19 +291,7 @@ bool JsonReader::readValuePart() {
         case JSON_TYPE_BOOLEAN: {
             const bool number = valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER;
             s.clearCapture();
-            if (number) {
-                while (JsonUtility::lexNumber(s, lexState)) {
-                }
-            } else {
-                while (JsonUtility::lexLiteral(s, lexState)) {
-                }
-            }
-            if (s.state < lex::LEX_STATE_EOF) {
-                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) return true;
-                error(s);
-                recoverValue();
-                return false;
-            }
+            if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
             if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
                 error(s);
                 return false;

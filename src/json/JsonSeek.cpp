@@ -92,14 +92,7 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
 bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned long long* depth) {
     lex::LexSource& s = *source;
     if (nodeType != JSON_NODE_ERROR) lastError = 0;
-    if (s.state == s.initialState && !s.advanceImpl()) {
-        if (s.state < lex::LEX_STATE_EOF) {
-            error(s);
-        } else {
-            nodeType = JSON_NODE_END_DOCUMENT;
-        }
-        return false;
-    }
+    if (!detail::startSource(*this)) return false;
     s.clearCapture();
     if (detail::nonCurrent(s)) {
         error(s);
@@ -133,14 +126,7 @@ bool JsonReader::skipToIndex(unsigned long long index) {
     lex::LexSource& s = *source;
     if (nodeType == JSON_NODE_ERROR) return false;
     lastError = 0;
-    if (s.state == s.initialState && !s.advanceImpl()) {
-        if (s.state < lex::LEX_STATE_EOF) {
-            error(s);
-        } else {
-            nodeType = JSON_NODE_END_DOCUMENT;
-        }
-        return false;
-    }
+    if (!detail::startSource(*this)) return false;
     if (nodeType == JSON_NODE_INITIAL || nodeType == JSON_NODE_FIELD) {
         if (!read() || nodeType == JSON_NODE_ERROR) return false;
     }

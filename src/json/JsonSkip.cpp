@@ -99,20 +99,11 @@ bool JsonReader::skipObjectOrArrayOrValuePart() {
 }
 
 bool JsonReader::skipSubtree() {
-    lex::LexSource& s = *source;
     if (nodeType == JSON_NODE_ERROR) return false;
     lastError = 0;
     switch (nodeType) {
         case JSON_NODE_INITIAL:
-            if (s.state == s.initialState && !s.advanceImpl()) {
-                if (s.state < lex::LEX_STATE_EOF) {
-                    error(s);
-                } else {
-                    nodeType = JSON_NODE_END_DOCUMENT;
-                }
-                return false;
-            }
-            if (!read() || nodeType == JSON_NODE_ERROR) return false;
+            if (!detail::startSource(*this) || !read() || nodeType == JSON_NODE_ERROR) return false;
             return skipSubtree();
         case JSON_NODE_VALUE:
             // The value is complete: what follows is the next node. Not

@@ -16,6 +16,20 @@ inline bool advanceFailedWithError(lex::LexSource& s) {
     return !s.advanceImpl() && s.state < lex::LEX_STATE_EOF;
 }
 
+// Advances a source that is still in its initial state onto its first
+// character. False for an empty document (the reader then at its end) and
+// for a failed source (reported).
+inline bool startSource(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    if (s.state != s.initialState || s.advanceImpl()) return true;
+    if (s.state < lex::LEX_STATE_EOF) {
+        r.error(s);
+    } else {
+        r.nodeType = JSON_NODE_END_DOCUMENT;
+    }
+    return false;
+}
+
 // Records a failure that stops reading.
 inline bool fail(JsonReader& r, unsigned char code, const char* message) {
     r.error(code, message);
