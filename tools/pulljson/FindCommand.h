@@ -1,0 +1,17 @@
+// `pulljson find`: the value of every field of one name, anywhere in the
+// document, one a line.
+#pragma once
+
+#include "lex/LexSource.h"
+
+namespace tool {
+
+// Runs the command on the arguments after its name; returns the exit status.
+int findCommand(int argc, char** argv);
+
+// Seeks every field called `name` (UTF-8) from the start of `source` on and
+// prints its value. EXIT_CLEAN when the search ran to the end without an
+// error, else EXIT_DOCUMENT_ERROR after a message on standard error.
+int printFieldValues(lex::LexSource& source, const char* name);
+
+}  // namespace tool

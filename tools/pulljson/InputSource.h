@@ -1,0 +1,34 @@
+// Attaching one of the library's sources, at one of the offered capture
+// capacities, to the input named on the command line.
+#pragma once
+
+#include <functional>
+
+#include "lex/LexSource.h"
+
+namespace tool {
+
+enum class SourceKind { MEMORY, MAPPED, FILE };
+
+// The capture capacity is a template parameter of every source, so the tool
+// offers a fixed set of instantiations: the benchmark's 25 and a few larger.
+constexpr unsigned long long OFFERED_CAPACITIES[] = {25, 64, 256, 4096};
+constexpr unsigned long long DEFAULT_CAPACITY = 25;
+constexpr char OFFERED_CAPACITIES_TEXT[] = "25, 64, 256, 4096";
+
+bool isOfferedCapacity(unsigned long long capacity);
+
+struct InputSpec {
+    SourceKind kind = SourceKind::MEMORY;
+    unsigned long long capacity = DEFAULT_CAPACITY;
+    const char* path = nullptr;  // "-" for standard input
+};
+
+// Attaches a source of `input.kind` with a capture buffer of
+// `input.capacity` bytes to the input, runs `work` on it and detaches it
+// again. Returns what `work` returned, or EXIT_USAGE after a one-line message
+// on standard error when the input cannot be opened or read, or when the
+// source kind cannot read standard input (the memory-mapped one).
+int runOnInput(const InputSpec& input, const std::function<int(lex::LexSource&)>& work);
+
+}  // namespace tool

@@ -1,0 +1,105 @@
+#include "NodesCommand.h"
+
+#include <cstdio>
+#include <string>
+
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "JsonText.h"
+#include "NodeNames.h"
+#include "json/JsonReader.h"
+
+namespace tool {
+
+namespace {
+
+constexpr char NODES_HELP[] =
+    "Usage: pulljson nodes [--source memory|mmap|file] [--capacity N] FILE\n"
+    "\n"
+    "Prints every node that the reader delivers for the document in FILE, one\n"
+    "JSON object a line, with the keys in this order:\n"
+    "  \"node\"     the node type (OBJECT, FIELD, VALUE, VALUE_PART, ...)\n"
+    "  \"type\"     the value type (UNDEFINED, NULL, STRING, REAL, INTEGER, BOOLEAN)\n"
+    "  \"text\"     the node's text, when it has one (ill-formed UTF-8 shown as U+FFFD)\n"
+    "  \"integer\", \"real\"  a number's value (a non-finite real as null)\n"
+    "  \"boolean\"  a boolean's value\n"
+    "A final line {\"end\":NODE,\"error\":CODE} tells how reading stopped, with\n"
+    "\"message\" added when CODE is not 0.\n"
+    "\n"
+    "Options:\n"
+    "  --source KIND   memory (default): the whole input read into a C string,\n"
+    "                  which ends the document at its first NUL byte;\n"
+    "                  mmap: the file mapped into memory (not standard input,\n"
+    "                  not an empty file); file: a C stream read byte by byte\n"
+    "  --capacity N    capture-buffer size in bytes, one of 25 (default), 64,\n"
+    "                  256, 4096; longer values arrive as VALUE_PART chunks\n"
+    "  -h, --help      print this help and exit\n"
+    "\n"
+    "FILE '-' is standard input.\n"
+    "Exit status: 0 the document ended cleanly, 1 the reader stopped on an error\n"
+    "(or anywhere but the end of the document), 2 usage error or unreadable input.\n";
+
+void appendNode(std::string& line, const json::JsonReader& reader) {
+    line += "{\"node\":\"";
+    line += nodeTypeName(reader.nodeType);
+    line += "\",\"type\":\"";
+    line += valueTypeName(reader.valueType);
+    line += '"';
+    if (!reader.hasValue()) {
+        line += "}\n";
+        return;
+    }
+    line += ",\"text\":";
+    appendJsonString(line, reader.value());
+    if (reader.valueType == json::JSON_TYPE_REAL || reader.valueType == json::JSON_TYPE_INTEGER) {
+        line += ",\"integer\":";
+        appendJsonInteger(line, reader.integerValue());
+        line += ",\"real\":";
+        appendJsonReal(line, reader.realValue());
+    } else if (reader.valueType == json::JSON_TYPE_BOOLEAN) {
+        line += reader.booleanValue() ? ",\"boolean\":true" : ",\"boolean\":false";
+    }
+    line += "}\n";
+}
+
+}  // namespace
+
+int printNodes(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    std::string line;
+    while (reader.read()) {
+        line.clear();
+        appendNode(line, reader);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    line = "{\"end\":\"";
+    line += nodeTypeName(reader.nodeType);
+    line += "\",\"error\":";
+    appendJsonInteger(line, reader.lastError);
+    if (reader.lastError != 0) {
+        // The message is in the capture buffer even where hasValue() does
+        // not say so (the end of a chunked string).
+        line += ",\"message\":";
+        appendJsonString(line, source.captureBuffer());
+    }
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    const bool clean = reader.nodeType == json::JSON_NODE_END_DOCUMENT && reader.lastError == 0;
+    return clean ? EXIT_CLEAN : EXIT_DOCUMENT_ERROR;
+}
+
+int nodesCommand(int argc, char** argv) {
+    CommandLine line;
+    if (!parseCommandLine("nodes", argc, argv, line)) return EXIT_USAGE;
+    if (line.help) {
+        std::fputs(NODES_HELP, stdout);
+        return EXIT_CLEAN;
+    }
+    if (line.operands.size() != 1) {
+        return usageError("nodes", line.operands.empty() ? "missing FILE" : "too many operands");
+    }
+    line.input.path = line.operands[0];
+    return runOnInput(line.input, printNodes);
+}
+
+}  // namespace tool

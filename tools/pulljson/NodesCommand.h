@@ -1,0 +1,16 @@
+// `pulljson nodes`: the reader's node stream, one JSON object a line.
+#pragma once
+
+#include "lex/LexSource.h"
+
+namespace tool {
+
+// Runs the command on the arguments after its name; returns the exit status.
+int nodesCommand(int argc, char** argv);
+
+// Reads the document at `source` to its end, printing a line per node and
+// the closing line. EXIT_CLEAN when it ended with JSON_NODE_END_DOCUMENT and
+// no error, else EXIT_DOCUMENT_ERROR.
+int printNodes(lex::LexSource& source);
+
+}  // namespace tool
