@@ -27,6 +27,13 @@ constexpr signed char JSON_SCOPE_FOLLOWING = 0;    // anywhere further on
 constexpr signed char JSON_SCOPE_CHILDREN = 1;     // fields of the current object
 constexpr signed char JSON_SCOPE_DESCENDANTS = 2;  // up to the enclosing container's end
 
+// The most arrays and objects, one inside the other, that one parseSubtree or
+// extract call enters (counted from where the call starts, request records
+// and parsed values together). Both recurse once per level, so the bound
+// keeps a hostile document (or request) from exhausting the stack whatever
+// the pool's size; a deeper one fails with JSON_ERROR_TOO_DEEP.
+constexpr unsigned JSON_MAX_DEPTH = 1000;
+
 class JsonReader {
 public:
     signed char nodeType;
@@ -35,13 +42,17 @@ public:
     unsigned char lastError;
     lex::LexSource* source;      // borrowed
     unsigned long long objectDepth;  // objects entered and not yet left
+    // Arrays entered and not yet left, kept like objectDepth, so that read()
+    // can tell a document cut inside a container from a complete one.
+    unsigned long long arrayDepth;
 
     explicit JsonReader(lex::LexSource& source)
         : nodeType(JSON_NODE_INITIAL),
           valueType(JSON_TYPE_UNDEFINED),
           lastError(0),
           source(&source),
-          objectDepth(0) {}
+          objectDepth(0),
+          arrayDepth(0) {}
 
     // --- state and errors -------------------------------------------------
 
@@ -64,8 +75,9 @@ public:
     // --- read loop --------------------------------------------------------
 
     // Moves to the next node. False at the end of the document (nodeType
-    // JSON_NODE_END_DOCUMENT, no error) or on a failure (lastError).
-    // Lenient: commas between values are optional.
+    // JSON_NODE_END_DOCUMENT, no error) or on a failure (lastError); input
+    // that ends inside an object or array is "Unterminated object" or
+    // "Unterminated array". Lenient: commas between values are optional.
     bool read();
     bool readAnyOpen(bool fieldAllowed);
     bool readValuePart();
@@ -114,12 +126,31 @@ public:
 
     // --- trees and extraction ---------------------------------------------
 
-    // Parses the value at the current node (the root from JSON_NODE_INITIAL)
-    // into `element`, allocating from `pool`, and reads the node after it.
-    // `element` is written only on success.
+    // Parses the value at the current node (the root from JSON_NODE_INITIAL;
+    // never a field name: read() past it first) into `element`, allocating
+    // every element, list node and string from `pool` and nothing elsewhere,
+    // and reads the node after it. A string delivered in chunks becomes one
+    // string of exactly its length plus one byte. `element` is written only
+    // on success. A failure keeps the error that caused it: an allocation
+    // that does not fit gives JSON_ERROR_OUT_OF_MEMORY, more than
+    // JSON_MAX_DEPTH nested containers JSON_ERROR_TOO_DEEP, a broken member
+    // or separator inside a container the reader's own error; what was
+    // allocated before stays in the pool.
     bool parseSubtree(mem::MemoryPool& pool, JsonElement& element);
+    // `nested` true (extraction): after the value only one comma is passed,
+    // the source then on the next sibling or the enclosing bracket, and the
+    // node is JSON_NODE_FIELD after a scalar, JSON_NODE_END_ARRAY or
+    // JSON_NODE_END_OBJECT after a container.
     bool parseSubtreeImpl(mem::MemoryPool& pool, JsonElement* element, bool nested);
-    // Fills the results of the request `x` in one forward pass.
+    // Fills the results of the request `x` (from JSON_NODE_INITIAL, or with
+    // the reader on the value `x` describes) in one forward pass, skipping
+    // every value nobody asked for, and reads the node after that value.
+    // Requested paths the document lacks leave their results untouched. The
+    // pool holds the results' contents plus, during each name scan, one
+    // working copy of a record's names. False without an error where the
+    // document has another shape than the request; with
+    // JSON_ERROR_INVALID_ARGUMENT for a malformed request (see
+    // JsonExtractor); otherwise with the error met.
     bool extract(mem::MemoryPool& pool, JsonExtractor& x);
     bool extractImpl(mem::MemoryPool& pool, JsonExtractor& x, bool nested);
 };

@@ -87,6 +87,7 @@ bool JsonReader::read() {
     if (nodeType == JSON_NODE_INITIAL) {
         lastError = 0;
         objectDepth = 0;
+        arrayDepth = 0;
         JsonUtility::skipWhiteSpace(s);
         if (s.state >= lex::LEX_STATE_EOF) return readAnyOpen(false);
         error(s);
@@ -95,6 +96,15 @@ bool JsonReader::read() {
     // A chunked value goes on even when its source is at end of input: a
     // string whose closing quote ended the input still owes its end node.
     if (nonCurrent(s) && s.state != lex::LEX_STATE_OUT_OF_MEMORY && nodeType != JSON_NODE_VALUE_PART) {
+        // The input ended; inside a container that is a cut document, not
+        // its end. (A depth below zero, from surplus closers, wraps around
+        // and is not taken for an open container.)
+        if (static_cast<long long>(objectDepth) > 0) {
+            return detail::fail(*this, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+        }
+        if (static_cast<long long>(arrayDepth) > 0) {
+            return detail::fail(*this, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+        }
         nodeType = JSON_NODE_END_DOCUMENT;
         return false;
     }
@@ -108,6 +118,7 @@ bool JsonReader::read() {
         case JSON_NODE_FIELD: return readAnyOpen(false);
         case JSON_NODE_ARRAY:
             if (s.ch == ']') {
+                --arrayDepth;
                 if (!consumeAndSkipWhiteSpace(*this)) return false;
                 nodeType = JSON_NODE_END_ARRAY;
                 return true;
@@ -146,6 +157,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 ++objectDepth;
             } else {
                 nodeType = JSON_NODE_ARRAY;
+                ++arrayDepth;
             }
             return true;
         }
@@ -346,6 +358,7 @@ bool JsonReader::skipCommaOrEndObjectOrEndArray() {
             --objectDepth;
             nodeType = JSON_NODE_END_OBJECT;
         } else {
+            --arrayDepth;
             nodeType = JSON_NODE_END_ARRAY;
         }
         return true;

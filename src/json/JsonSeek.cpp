@@ -36,11 +36,19 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
         if (c == '[' || c == '{') {
             if (!detail::consumeOpening(r, c == '{')) return false;
             if (depth != nullptr) ++*depth;
-            if (c == '{') ++r.objectDepth;
+            if (c == '{') {
+                ++r.objectDepth;
+            } else {
+                ++r.arrayDepth;
+            }
             continue;
         }
         if (c == ']' || c == '}') {
-            if (c == '}') --r.objectDepth;
+            if (c == '}') {
+                --r.objectDepth;
+            } else {
+                --r.arrayDepth;
+            }
             if (!s.advanceImpl()) {
                 if (s.state < lex::LEX_STATE_EOF) {
                     r.error(s);

@@ -34,14 +34,22 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
                 const bool brace = s.ch == '{';
                 if (!detail::consumeOpening(r, brace)) return false;
                 ++depth;
-                if (brace) ++r.objectDepth;
+                if (brace) {
+                    ++r.objectDepth;
+                } else {
+                    ++r.arrayDepth;
+                }
                 break;
             }
             case ']':
             case '}': {
                 const bool brace = s.ch == '}';
                 --depth;
-                if (brace) --r.objectDepth;
+                if (brace) {
+                    --r.objectDepth;
+                } else {
+                    --r.arrayDepth;
+                }
                 const bool finishing = depth <= 0 && brace == object;
                 if (finishing && object) {
                     r.nodeType = s.state == lex::LEX_STATE_EOF ? JSON_NODE_END_DOCUMENT : JSON_NODE_END_OBJECT;
@@ -80,7 +88,11 @@ bool JsonReader::skipObjectOrArrayOrValuePart() {
     if (detail::nonCurrent(s)) return false;
     if (s.ch == '[' || s.ch == '{') {
         const bool object = s.ch == '{';
-        if (object) ++objectDepth;
+        if (object) {
+            ++objectDepth;
+        } else {
+            ++arrayDepth;
+        }
         if (!detail::openContainer(*this, object)) return false;
         return object ? skipObjectPart(1) : skipArrayPart(1);
     }

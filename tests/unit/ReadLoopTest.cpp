@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"[1e2,-5e-1,1.5]", "[ N:1e2 N:-5e-1 N:1.5 ] | END"},
         TraceCase{"{\"a\":{\"b\":[]},\"c\":\"x\"}", "{ F:a { F:b [ ] } F:c S:x } | END"},
         TraceCase{"[1,", "[ N:1 | ERROR 4"},
+        // Input that ends inside a container is a cut document.
+        TraceCase{"[1,2", "[ N:1 N:2 | ERROR 2"}, TraceCase{"{\"a\":1", "{ F:a N:1 | ERROR 1"},
+        TraceCase{"[{\"a\":[]}", "[ { F:a [ ] } | ERROR 2"},
+        TraceCase{"[1]]", "[ N:1 ] ] | END"},  // surplus closers are not tracked
         TraceCase{"{", "| ERROR 1"}, TraceCase{"[", "| ERROR 2"}, TraceCase{"[ \n", "| ERROR 2"},
         TraceCase{"{\"a\" x", "{ | VALUE 16"},
         TraceCase{"{x}", "{ | OBJECT"},
