@@ -11,8 +11,8 @@ namespace lex {
 
 class MemoryMappedLexSource : public virtual LexSource {
 public:
-    unsigned long long mappedSize = 0;   // length of the mapping, the file's size
-    void* mapping = nullptr;             // null when nothing is mapped
+    unsigned long long mappedSize = 0;      // length of the mapping, the file's size
+    void* mapping = nullptr;                // null when nothing is mapped
     const unsigned char* cursor = nullptr;  // next unread byte
     const unsigned char* begin = nullptr;   // first byte of the data; null when closed
 
@@ -44,8 +44,7 @@ public:
 // The usable memory-mapped source: capture buffer of N bytes plus the
 // mapping. The destructor unmaps nothing; the owner closes the source first.
 template <unsigned long long N>
-class StaticMemoryMappedLexSource : public StaticLexSource<N>,
-                                    public virtual MemoryMappedLexSource {
+class StaticMemoryMappedLexSource : public StaticLexSource<N>, public virtual MemoryMappedLexSource {
 public:
     StaticMemoryMappedLexSource() = default;
 };

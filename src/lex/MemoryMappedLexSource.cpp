@@ -14,55 +14,79 @@ namespace lex {
 
 namespace {
 
-// Bytes of `chars` (and NUL) marked in a 256-entry table, for sets too large
-// for the vector path and for the tail shorter than one vector.
+// Bytes of `chars` (and NUL) marked in a 256-entry table: the search for
+// sets too large for the vector path, and where there is no vector path.
 struct ByteSet {
     bool member[256];
 
     explicit ByteSet(const char* chars) {
         std::memset(member, 0, sizeof member);
         member[0] = true;
-        for (const char* c = chars; *c != '\0'; ++c) member[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = chars; *c != '\0'; ++c)
+            member[static_cast<unsigned char>(*c)] = true;
     }
 };
 
-const unsigned char* findInTable(const unsigned char* p, const unsigned char* end,
-                                 const char* chars) {
+const unsigned char* findInTable(const unsigned char* p, const unsigned char* end, const char* chars) {
     const ByteSet set(chars);
-    while (p < end && !set.member[*p]) ++p;
+    while (p < end && !set.member[*p])
+        ++p;
     return p;
 }
 
+#if defined(__SSE2__)
+// PERF NOTE: K + 1 compares per 16 bytes; with K fixed at compile time the
+// needles stay in registers and the compare chain is unrolled.
+template <std::size_t K>
+const unsigned char* findVector(const unsigned char* p, const unsigned char* end, const char* chars) {
+    __m128i needles[K];
+    for (std::size_t i = 0; i < K; ++i)
+        needles[i] = _mm_set1_epi8(chars[i]);
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_cmpeq_epi8(bytes, zero);
+        for (std::size_t i = 0; i < K; ++i)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, needles[i]));
+        int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+    // Fewer than 16 bytes left: not worth a table.
+    for (; p < end; ++p) {
+        if (*p == 0) return p;
+        for (std::size_t i = 0; i < K; ++i) {
+            if (*p == static_cast<unsigned char>(chars[i])) return p;
+        }
+    }
+    return p;
+}
+#endif
+
 // First byte in [p, end) that is NUL or occurs in `chars`; `end` when none.
 // Never reads at or beyond `end`.
-const unsigned char* findAnyOrNul(const unsigned char* p, const unsigned char* end,
-                                  const char* chars) {
+const unsigned char* findAnyOrNul(const unsigned char* p, const unsigned char* end, const char* chars) {
 #if defined(__SSE2__)
-    // PERF NOTE: one compare per set byte over 16 bytes at a time; the sets
-    // the reader uses have one to seven bytes.
-    constexpr std::size_t MAX_VECTOR_SET = 8;
-    std::size_t count = std::strlen(chars);
-    if (count <= MAX_VECTOR_SET && end - p >= 16) {
-        __m128i needles[MAX_VECTOR_SET];
-        for (std::size_t i = 0; i < count; ++i) needles[i] = _mm_set1_epi8(chars[i]);
-        const __m128i zero = _mm_setzero_si128();
-        do {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i hits = _mm_cmpeq_epi8(bytes, zero);
-            for (std::size_t i = 0; i < count; ++i) {
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, needles[i]));
-            }
-            int mask = _mm_movemask_epi8(hits);
-            if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-            p += 16;
-        } while (end - p >= 16);
-    }
-    if (count <= MAX_VECTOR_SET) {
-        // Fewer than 16 bytes left: not worth a table.
-        for (; p < end; ++p) {
-            if (*p == 0 || std::memchr(chars, *p, count) != nullptr) return p;
-        }
-        return p;
+    // The reader's sets have two to five bytes.
+    switch (std::strlen(chars)) {
+        case 1:
+            return findVector<1>(p, end, chars);
+        case 2:
+            return findVector<2>(p, end, chars);
+        case 3:
+            return findVector<3>(p, end, chars);
+        case 4:
+            return findVector<4>(p, end, chars);
+        case 5:
+            return findVector<5>(p, end, chars);
+        case 6:
+            return findVector<6>(p, end, chars);
+        case 7:
+            return findVector<7>(p, end, chars);
+        case 8:
+            return findVector<8>(p, end, chars);
+        default:
+            break;
     }
 #endif
     return findInTable(p, end, chars);
@@ -85,9 +109,8 @@ bool MemoryMappedLexSource::open(const char* path) {
         return false;
     }
     // A failed lseek (-1) can be no mapping's length either.
-    void* mapped = size < 0 ? MAP_FAILED
-                            : ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
-                                     MAP_SHARED, fd, 0);
+    void* mapped =
+        size < 0 ? MAP_FAILED : ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);  // the mapping stays valid without the descriptor
     if (mapped == MAP_FAILED) {
         mapping = nullptr;
@@ -110,8 +133,8 @@ void MemoryMappedLexSource::close() {
     begin = nullptr;
 }
 
-bool MemoryMappedLexSource::skipToAny(const char* chars, unsigned long long& byteCount,
-                                      short& match, signed char& stopState) {
+bool MemoryMappedLexSource::skipToAny(const char* chars, unsigned long long& byteCount, short& match,
+                                      signed char& stopState) {
     if (mapping == nullptr) {
         stopState = LEX_STATE_CLOSED;
         return false;

@@ -1,8 +1,8 @@
 // The file and memory-mapped sources over real files in a temporary folder.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -159,7 +159,8 @@ TYPED_TEST(FileSources, ScanFindingNothingEndsAtEndOfInput) {
 TYPED_TEST(FileSources, CurrentLastByteIsFoundOnceOnly) {
     std::string path = this->files.write("brace.json", "ab}");
     ASSERT_TRUE(this->source.open(path.c_str()));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(this->source.advanceImpl());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(this->source.advanceImpl());
     ASSERT_EQ(this->source.ch, '}');
     EXPECT_TRUE(this->source.skipToAny("}"));
     EXPECT_EQ(this->source.position, 3u);
