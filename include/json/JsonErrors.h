@@ -21,6 +21,8 @@ constexpr unsigned char JSON_ERROR_UNEXPECTED_FIELD = 13;
 constexpr unsigned char JSON_ERROR_IO_ERROR = 14;
 constexpr unsigned char JSON_ERROR_INVALID_VALUE = 15;
 constexpr unsigned char JSON_ERROR_FIELD_TOO_LONG = 16;
+// Trees and extraction: more containers nested than JSON_MAX_DEPTH allows.
+constexpr unsigned char JSON_ERROR_TOO_DEEP = 17;
 
 inline constexpr char JSON_ERROR_UNTERMINATED_OBJECT_MSG[] = "Unterminated object";
 inline constexpr char JSON_ERROR_UNTERMINATED_ARRAY_MSG[] = "Unterminated array";
@@ -39,5 +41,6 @@ inline constexpr char JSON_ERROR_IO_ERROR_MSG[] = "I/O Error";
 inline constexpr char JSON_ERROR_INVALID_VALUE_MSG[] = "Invalid value";
 inline constexpr char JSON_ERROR_FIELD_TOO_LONG_MSG[] =
     "Field name too long. Field names cannot be streamed.";
+inline constexpr char JSON_ERROR_TOO_DEEP_MSG[] = "Nesting too deep";
 
 }  // namespace json

@@ -38,7 +38,7 @@ bool JsonReader::hasValue() const {
             // included, or its last letters would be lost); a string with
             // nothing.
             return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ||
-                   valueType == JSON_TYPE_BOOLEAN || valueType == JSON_TYPE_NULL;
+                   valueType == JSON_TYPE_BOOLEAN || valueType == JSON_TYPE_NULL || lastError != 0;
         default: return lastError != 0;
     }
 }

@@ -9,6 +9,8 @@
 
 #include "json/JsonReader.h"
 #include "lex/SZLexSource.h"
+#include "mem/DynamicMemoryPool.h"
+#include "mem/StaticMemoryPool.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -62,6 +64,47 @@ TEST(NoAllocation, ReadingAndSkipping) {
         source.open(text);
         json::JsonReader skipper(source);
         EXPECT_TRUE(skipper.skipSubtree());
+        source.close();
+    });
+    EXPECT_EQ(n, 0);
+}
+
+TEST(NoAllocation, TreesAndExtractionUseOnlyThePool) {
+    mem::DynamicMemoryPool dynamic(1 << 16);  // its storage is taken before counting
+    long n = countAllocations([&](const char* text) {
+        lex::StaticSZLexSource<25> source;
+        source.open(text);
+        json::JsonReader parser(source);
+        json::JsonElement root;
+        root.type = json::JSON_TYPE_UNDEFINED;
+        EXPECT_TRUE(parser.parseSubtree(dynamic, root));
+        EXPECT_EQ(root.type, json::JSON_TYPE_OBJECT);
+        EXPECT_GT(dynamic.used(), 50u * 100u);  // the overviews, among the rest
+        source.close();
+
+        // The benchmark's shape: results, records and pool all on the stack.
+        source.open(text);
+        json::JsonReader extractor(source);
+        mem::StaticMemoryPool<256> pool;
+        json::JsonElement id, name, overview, big;
+        id.type = name.type = overview.type = big.type = json::JSON_TYPE_UNDEFINED;
+        json::JsonExtractor seasonLeaves[] = {{0, nullptr, nullptr, nullptr, &overview, nullptr}};
+        const char* seasonNames[] = {"overview"};
+        json::JsonExtractor lastLeaves[] = {{0, nullptr, nullptr, nullptr, &big, nullptr}};
+        const char* lastNames[] = {"big"};
+        json::JsonExtractor seasons[] = {{1, seasonNames, nullptr, nullptr, nullptr, seasonLeaves},
+                                         {1, lastNames, nullptr, nullptr, nullptr, lastLeaves}};
+        const unsigned long long indices[] = {3, 50};
+        json::JsonExtractor rootLeaves[] = {{0, nullptr, nullptr, nullptr, &id, nullptr},
+                                            {0, nullptr, nullptr, nullptr, &name, nullptr},
+                                            {2, nullptr, indices, nullptr, nullptr, seasons}};
+        const char* rootNames[] = {"id", "name", "seasons"};
+        json::JsonExtractor request{3, rootNames, nullptr, nullptr, nullptr, rootLeaves};
+        EXPECT_TRUE(extractor.extract(pool, request));
+        EXPECT_EQ(id.type, json::JSON_TYPE_INTEGER);
+        EXPECT_EQ(name.type, json::JSON_TYPE_STRING);
+        EXPECT_EQ(overview.type, json::JSON_TYPE_STRING);
+        EXPECT_EQ(big.type, json::JSON_TYPE_REAL);
         source.close();
     });
     EXPECT_EQ(n, 0);

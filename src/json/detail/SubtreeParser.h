@@ -1,0 +1,23 @@
+// The subtree parser behind parseSubtreeImpl, shared with extraction so that
+// both count one nesting depth against JSON_MAX_DEPTH.
+#pragma once
+
+#include "json/JsonReader.h"
+
+namespace json {
+namespace detail {
+
+// parseSubtreeImpl for a value that lies `level` containers below where the
+// public call started.
+bool parseSubtreeAt(JsonReader& r, mem::MemoryPool& pool, JsonElement* element, bool nested, unsigned level);
+
+// Records JSON_ERROR_TOO_DEEP when a container at `level` would pass the
+// bound; true when it may be entered.
+inline bool depthAllowed(JsonReader& r, unsigned level) {
+    if (level < JSON_MAX_DEPTH) return true;
+    r.error(JSON_ERROR_TOO_DEEP, JSON_ERROR_TOO_DEEP_MSG);
+    return false;
+}
+
+}  // namespace detail
+}  // namespace json
