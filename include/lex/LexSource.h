@@ -102,6 +102,11 @@ public:
     // the capture buffer).
     bool hasCurrent() const { return state == LEX_STATE_OK || state == LEX_STATE_OUT_OF_MEMORY; }
 
+    // The first candidate of every scan: the current character, when the
+    // source stands on one and it is ASCII. Tested as decoded, not as the
+    // last raw byte, so that all sources agree even on malformed UTF-8.
+    bool currentIsAny(const char* chars, short& match) const;
+
 private:
     bool advanceMultiByte();
     void captureMultiByte(unsigned cp);

@@ -50,17 +50,24 @@ void LexSource::captureMultiByte(unsigned cp) {
     appendCapture(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
+bool LexSource::currentIsAny(const char* chars, short& match) const {
+    if (!hasCurrent() || ch <= 0 || ch > 0x7F) return false;
+    const char* p = std::strchr(chars, ch);
+    if (p == nullptr) return false;
+    match = static_cast<short>(*p);
+    return true;
+}
+
 bool LexSource::skipToAny(const char* chars, unsigned long long& byteCount, short& match,
                           signed char& stopState) {
     stopState = 0;
     // The current character is the first candidate, but only while the
-    // source stands on one: after a failed read `ch` is stale.
-    if (hasCurrent() && static_cast<unsigned>(ch) <= 0x7F) {
-        match = static_cast<short>(ch);
-        if (const char* p = std::strchr(chars, ch)) {
-            match = static_cast<short>(*p);
-            return true;
-        }
+    // source stands on one: after a failed read `ch` is stale. A current NUL
+    // matches the set's terminator and ends the scan (match 0).
+    if (currentIsAny(chars, match)) return true;
+    if (hasCurrent() && ch == 0) {
+        match = 0;
+        return true;
     }
     for (;;) {
         short r = read();

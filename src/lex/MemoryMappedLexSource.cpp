@@ -140,17 +140,13 @@ bool MemoryMappedLexSource::skipToAny(const char* chars, unsigned long long& byt
         return false;
     }
     const unsigned char* end = begin + mappedSize;
-    // The search starts at the current character (the last byte consumed)
-    // when the source stands on one; after end of input, or before the first
-    // advance, there is none and nothing must be re-reported.
-    const unsigned char* from = hasCurrent() && cursor > begin ? cursor - 1 : cursor;
-    const unsigned char* p = findAnyOrNul(from, end, chars);
+    if (currentIsAny(chars, match)) return true;
+    // A current NUL byte ends the data as the search would.
+    const unsigned char* p = hasCurrent() && ch == 0 ? cursor - 1 : findAnyOrNul(cursor, end, chars);
     if (p < end && *p != 0) {
         match = static_cast<short>(static_cast<signed char>(*p));
-        if (p >= cursor) {
-            byteCount += static_cast<unsigned long long>(p - cursor) + 1;
-            cursor = p + 1;
-        }
+        byteCount += static_cast<unsigned long long>(p - cursor) + 1;
+        cursor = p + 1;
         return true;
     }
     // Not found, or a NUL byte, which ends the data like its real end.

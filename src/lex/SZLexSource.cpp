@@ -18,18 +18,13 @@ bool SZLexSource::skipToAny(const char* chars, unsigned long long& byteCount, sh
         stopState = LEX_STATE_CLOSED;
         return false;
     }
-    // The search starts at the current character (the last byte consumed)
-    // when the source stands on one; after end of input that byte has been
-    // passed and must not be reported again.
-    const char* from = hasCurrent() ? cursor - 1 : cursor;
-    const char* p = std::strpbrk(from, chars);
+    stopState = 0;
+    if (currentIsAny(chars, match)) return true;
+    const char* p = std::strpbrk(cursor, chars);
     if (p != nullptr) {
         match = static_cast<short>(static_cast<signed char>(*p));
-        if (p >= cursor) {
-            byteCount += static_cast<unsigned long long>(p - cursor) + 1;
-            cursor = p + 1;
-        }
-        stopState = 0;
+        byteCount += static_cast<unsigned long long>(p - cursor) + 1;
+        cursor = p + 1;
         return true;
     }
     unsigned long long n = std::strlen(cursor);

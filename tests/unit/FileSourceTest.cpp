@@ -349,6 +349,7 @@ TEST(MemoryMappedLexSource, ScanAgreesWithAPlainSearch) {
                 bool found = expected < bytes.size() && bytes[expected] != '\0';
 
                 source.state = current ? lex::LEX_STATE_OK : lex::LEX_STATE_EOF;
+                source.ch = current ? static_cast<unsigned char>(bytes[start - 1]) : 0;
                 source.cursor = source.begin + start;
                 unsigned long long byteCount = start;
                 short match = -7;

@@ -202,3 +202,23 @@ TEST(LexSource, ResetReturnsToTheInitialState) {
 }
 
 }  // namespace
+
+namespace {
+
+// An overlong two-byte form decodes to an ASCII character; every scan takes
+// the decoded character as the first candidate, so all sources agree.
+TEST(LexSource, ScansAgreeOnAnOverlongCurrentCharacter) {
+    const char* text = "\xC1\x9Dx]";
+    StaticSZLexSource<25> fast;
+    fast.open(text);
+    GenericSource generic(text);
+    for (lex::LexSource* s : {static_cast<lex::LexSource*>(&fast), static_cast<lex::LexSource*>(&generic)}) {
+        ASSERT_TRUE(s->advanceImpl());
+        ASSERT_EQ(s->ch, ']');
+        EXPECT_TRUE(s->skipToAny("]"));
+        EXPECT_EQ(s->position, 2u);
+        EXPECT_EQ(s->read(), 'x');
+    }
+}
+
+}  // namespace
