@@ -74,8 +74,22 @@ bool lexToken(JsonReader& r, bool number) {
         return false;
     }
     r.error(s);
-    r.recoverValue();
+    // An I/O failure has stopped reading; anything else passes the value.
+    if (r.nodeType != JSON_NODE_ERROR) r.recoverValue();
     return false;
+}
+
+// Captures string characters until undecorate stops (with `bounded`, also
+// when three or fewer capture bytes are free). False when it stopped inside
+// a malformed escape, which consumed part of it: a cut "\u00A" can leave
+// the source on a quote that is not the string's end.
+bool captureStringPart(lex::LexSource& s, bool bounded) {
+    int cp;
+    for (;;) {
+        if (bounded && s.captureCapacity() - s.captureSize() <= 3) return true;
+        const unsigned long long before = s.position;
+        if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;
+    }
 }
 
 }  // namespace
@@ -172,9 +186,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 }
                 return false;
             }
-            int cp;
-            while (JsonUtility::undecorate(s, cp, true)) {
-            }
+            const bool clean = captureStringPart(s, false);
             if (s.state < lex::LEX_STATE_EOF) {
                 if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
                     lexState.status = 0;  // the closing quote is still ahead
@@ -185,7 +197,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 error(s);
                 return false;
             }
-            if (s.state != lex::LEX_STATE_OK || s.ch != '"') {
+            if (!clean || s.state != lex::LEX_STATE_OK || s.ch != '"') {
                 error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
                 return false;
             }
@@ -269,16 +281,14 @@ bool JsonReader::readValuePart() {
                 nodeType = JSON_NODE_END_VALUE_PART;
                 return true;
             }
-            int cp;
-            while (s.captureCapacity() - s.captureSize() > 3 && JsonUtility::undecorate(s, cp, true)) {
-            }
+            const bool clean = captureStringPart(s, true);
             if (s.captureCapacity() - s.captureSize() <= 3) return true;
             if (s.state < lex::LEX_STATE_EOF) {
                 if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) return true;
                 error(s);
                 return false;
             }
-            if (s.state != lex::LEX_STATE_OK || s.ch != '"') {
+            if (!clean || s.state != lex::LEX_STATE_OK || s.ch != '"') {
                 error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
                 return false;
             }
