@@ -89,14 +89,11 @@ bool appendString(mem::MemoryPool& pool, const char* text) {
 
 bool JsonElement::writeToString(mem::MemoryPool& pool) const {
     switch (type) {
-        case JSON_TYPE_NULL:
-            return appendBytes(pool, "null", 4);
+        case JSON_TYPE_NULL: return appendBytes(pool, "null", 4);
         case JSON_TYPE_BOOLEAN:
             return value.boolean ? appendBytes(pool, "true", 4) : appendBytes(pool, "false", 5);
-        case JSON_TYPE_INTEGER:
-            return appendInteger(pool, value.integer);
-        case JSON_TYPE_REAL:
-            return appendReal(pool, value.real);
+        case JSON_TYPE_INTEGER: return appendInteger(pool, value.integer);
+        case JSON_TYPE_REAL: return appendReal(pool, value.real);
         case JSON_TYPE_STRING:
             // A string element without text is a broken tree, not an empty string.
             return value.string != nullptr && appendString(pool, value.string);

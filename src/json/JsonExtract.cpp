@@ -57,7 +57,8 @@ bool objectStep(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned
     for (;;) {
         if (r.nodeType == JSON_NODE_ERROR) return false;
         if (r.lastError != 0) return r.nodeType == JSON_NODE_END_OBJECT && finishStep(r);
-        if (r.nodeType == JSON_NODE_END_OBJECT && r.objectDepth < depth && !onChar(s, '"')) return finishStep(r);
+        if (r.nodeType == JSON_NODE_END_OBJECT && r.objectDepth < depth && !onChar(s, '"'))
+            return finishStep(r);
         if (onChar(s, '}')) {
             // The object ends (or is empty) with requested names missing:
             // their results stay as the caller set them.
@@ -111,7 +112,8 @@ bool arrayStep(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned 
             return false;
         }
         unsigned long long j = 0;
-        while (j < x.count && x.indices[j] != i) ++j;
+        while (j < x.count && x.indices[j] != i)
+            ++j;
         if (j == x.count) {
             if (!r.skipObjectOrArrayOrValuePart() || !r.skipIfComma()) return false;
             ++i;

@@ -152,17 +152,15 @@ bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
                 return false;
             }
             return reject(source);
-        default:
-            return reject(source);
+        default: return reject(source);
     }
 }
 
 bool JsonUtility::lexLiteral(lex::LexSource& source, JsonLexState& s) {
     // Per step: the letter expected, or 0 for a final step with its status.
-    static constexpr char expected[16] = {0,   'u', 'l', 'l', 0,   'r', 'u', 'e',
-                                          0,   'a', 'l', 's', 'e', 0,   0,   0};
-    static constexpr unsigned char finalStatus[16] = {0, 0, 0, 0, JSON_LEX_NULL, 0, 0, 0,
-                                                      JSON_LEX_TRUE, 0, 0, 0, 0, JSON_LEX_FALSE, 0, 0};
+    static constexpr char expected[16] = {0, 'u', 'l', 'l', 0, 'r', 'u', 'e', 0, 'a', 'l', 's', 'e', 0, 0, 0};
+    static constexpr unsigned char finalStatus[16] = {
+        0, 0, 0, 0, JSON_LEX_NULL, 0, 0, 0, JSON_LEX_TRUE, 0, 0, 0, 0, JSON_LEX_FALSE, 0, 0};
     const unsigned step = s.step;
     if (finalStatus[step] != 0) {
         s.status = finalStatus[step];

@@ -156,7 +156,9 @@ bool parseArray(JsonReader& r, mem::MemoryPool& pool, JsonElement& v, bool neste
 bool notAName(JsonReader& r) {
     if (inError(r)) return false;
     switch (r.nodeType) {
-        case JSON_NODE_END_DOCUMENT: r.error(JSON_ERROR_END_OF_DOCUMENT, JSON_ERROR_END_OF_DOCUMENT_MSG); break;
+        case JSON_NODE_END_DOCUMENT:
+            r.error(JSON_ERROR_END_OF_DOCUMENT, JSON_ERROR_END_OF_DOCUMENT_MSG);
+            break;
         // A later name longer than the capture buffer comes as a chunk.
         case JSON_NODE_VALUE_PART: r.error(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG); break;
         default: r.error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG); break;
@@ -201,8 +203,8 @@ bool parseObject(JsonReader& r, mem::MemoryPool& pool, JsonElement& v, bool nest
 
 }  // namespace
 
-bool detail::parseSubtreeAt(JsonReader& r, mem::MemoryPool& pool, JsonElement* element, bool nested,
-                            unsigned level) {
+bool detail::parseSubtreeAt(
+    JsonReader& r, mem::MemoryPool& pool, JsonElement* element, bool nested, unsigned level) {
     if (element == nullptr) {
         r.error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
         return false;

@@ -48,7 +48,8 @@ void completeNumber(JsonLexState& s, signed char& valueType) {
         } else {
             // Zero stays zero however large the exponent (0 times inf is NaN).
             if (s.real != 0.0) s.real *= x;
-            if (s.integer != 0) s.integer = truncatedInteger(std::trunc(x * static_cast<double>(s.integer)), s);
+            if (s.integer != 0)
+                s.integer = truncatedInteger(std::trunc(x * static_cast<double>(s.integer)), s);
             if ((s.integer < 0 && !s.negative) || (s.integer > 0 && s.negative)) s.overflow = 1;
         }
     }
@@ -219,8 +220,16 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
             return detail::fail(*this, JSON_ERROR_UNEXPECTED_FIELD, JSON_ERROR_UNEXPECTED_FIELD_MSG);
         }
         case '-':
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
         case 'f':
         case 'n':
         case 't': {
@@ -289,7 +298,12 @@ bool JsonReader::readValuePart() {
                 return false;
             }
             if (!clean || s.state != lex::LEX_STATE_OK || s.ch != '"') {
+                // The value cannot go on: the reader leaves its chunks, as
+                // for a string that was never chunked, so that the next
+                // read() passes over the bad text instead of stopping on it
+                // again.
                 error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                nodeType = JSON_NODE_VALUE;
                 return false;
             }
             if (advanceFailedWithError(s)) {
@@ -350,8 +364,8 @@ bool JsonReader::skipIfComma() {
     if (s.state == lex::LEX_STATE_EOF) {
         // Reported as a failure: callers go on after a true result, and the
         // error node must not be overwritten by what they do next.
-        return detail::fail(*this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY,
-                            JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
+        return detail::fail(
+            *this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
     }
     return true;
 }
@@ -380,8 +394,8 @@ bool JsonReader::skipCommaOrEndObjectOrEndArray() {
             return false;
         }
         if (!nonCurrent(s)) return true;
-        return detail::fail(*this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY,
-                            JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
+        return detail::fail(
+            *this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
     }
     return false;
 }
@@ -402,4 +416,3 @@ bool JsonReader::skipString() {
 }
 
 }  // namespace json
-

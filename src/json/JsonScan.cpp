@@ -34,13 +34,16 @@ bool closeName(JsonReader& r, bool quoteConsumed) {
         return false;
     }
     if (!consumeAndSkipWhiteSpace(r)) return false;
-    if (s.state == lex::LEX_STATE_EOF) return detail::fail(r, JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+    if (s.state == lex::LEX_STATE_EOF)
+        return detail::fail(r, JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
     r.nodeType = JSON_NODE_FIELD;
     return true;
 }
 
 // Passes over the rest of a name that no longer matches, through its quote.
-bool skipRestOfName(JsonReader& r) { return JsonUtility::skipStringPart(*r.source, true) || unterminatedString(r); }
+bool skipRestOfName(JsonReader& r) {
+    return JsonUtility::skipStringPart(*r.source, true) || unterminatedString(r);
+}
 
 }  // namespace
 
@@ -95,7 +98,8 @@ int JsonReader::scanMatchFields(const char** names, unsigned long long nameCount
     }
     if (!openName(*this)) return -1;
     unsigned long long live = 0;
-    for (unsigned long long i = 0; i < nameCount; ++i) live += names[i] != nullptr;
+    for (unsigned long long i = 0; i < nameCount; ++i)
+        live += names[i] != nullptr;
     while (live > 0 && !onQuote(s)) {
         int cp;
         if (!JsonUtility::undecorate(s, cp, false)) {

@@ -18,7 +18,7 @@ constexpr char STRUCTURE_SET[] = "\"{}[]";
 bool endOfSearch(JsonReader& r) {
     if (r.source->state < lex::LEX_STATE_EOF) {
         r.error(*r.source);
-    } else if (r.nodeType != JSON_NODE_ERROR) {
+    } else {
         r.nodeType = JSON_NODE_END_DOCUMENT;
     }
     return false;
@@ -99,7 +99,10 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
 
 bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned long long* depth) {
     lex::LexSource& s = *source;
-    if (nodeType != JSON_NODE_ERROR) lastError = 0;
+    // A search from the error node could only move the reader off it (and
+    // empty the buffer that holds the message): reading has stopped.
+    if (nodeType == JSON_NODE_ERROR) return false;
+    lastError = 0;
     if (!detail::startSource(*this)) return false;
     s.clearCapture();
     if (detail::nonCurrent(s)) {
@@ -124,7 +127,10 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
         }
     }
     if (scope == JSON_SCOPE_DESCENDANTS) {
-        if (nodeType == JSON_NODE_INITIAL && !read()) return false;
+        if (nodeType == JSON_NODE_INITIAL) {
+            if (!read()) return false;
+            s.clearCapture();  // a hit leaves the buffer empty
+        }
         if (*depth == 0) *depth = 1;
     }
     return seekFollowing(*this, fieldName, depth);

@@ -27,7 +27,10 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
         }
         switch (s.ch) {
             case '"':
-                if (!r.skipString()) return false;
+                // As skipString, but without the whitespace after the string:
+                // the next raw scan crosses it faster.
+                if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) return detail::unterminatedString(r);
+                r.nodeType = JSON_NODE_VALUE;
                 break;
             case '[':
             case '{': {

@@ -4,9 +4,8 @@
 namespace json {
 
 bool JsonUtility::skipWhiteSpace(lex::LexSource& source) {
-    static constexpr unsigned char ws[33] = {
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static constexpr unsigned char ws[33] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0,
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     while (static_cast<unsigned>(source.ch) <= 32 && ws[source.ch]) {
         if (!source.advanceImpl()) break;
     }

@@ -58,8 +58,8 @@ bool LexSource::currentIsAny(const char* chars, short& match) const {
     return true;
 }
 
-bool LexSource::skipToAny(const char* chars, unsigned long long& byteCount, short& match,
-                          signed char& stopState) {
+bool LexSource::skipToAny(
+    const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) {
     stopState = 0;
     // The current character is the first candidate, but only while the
     // source stands on one: after a failed read `ch` is stale. A current NUL

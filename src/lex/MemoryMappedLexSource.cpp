@@ -69,24 +69,15 @@ const unsigned char* findAnyOrNul(const unsigned char* p, const unsigned char* e
 #if defined(__SSE2__)
     // The reader's sets have two to five bytes.
     switch (std::strlen(chars)) {
-        case 1:
-            return findVector<1>(p, end, chars);
-        case 2:
-            return findVector<2>(p, end, chars);
-        case 3:
-            return findVector<3>(p, end, chars);
-        case 4:
-            return findVector<4>(p, end, chars);
-        case 5:
-            return findVector<5>(p, end, chars);
-        case 6:
-            return findVector<6>(p, end, chars);
-        case 7:
-            return findVector<7>(p, end, chars);
-        case 8:
-            return findVector<8>(p, end, chars);
-        default:
-            break;
+        case 1: return findVector<1>(p, end, chars);
+        case 2: return findVector<2>(p, end, chars);
+        case 3: return findVector<3>(p, end, chars);
+        case 4: return findVector<4>(p, end, chars);
+        case 5: return findVector<5>(p, end, chars);
+        case 6: return findVector<6>(p, end, chars);
+        case 7: return findVector<7>(p, end, chars);
+        case 8: return findVector<8>(p, end, chars);
+        default: break;
     }
 #endif
     return findInTable(p, end, chars);
@@ -133,8 +124,8 @@ void MemoryMappedLexSource::close() {
     begin = nullptr;
 }
 
-bool MemoryMappedLexSource::skipToAny(const char* chars, unsigned long long& byteCount, short& match,
-                                      signed char& stopState) {
+bool MemoryMappedLexSource::skipToAny(
+    const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) {
     if (mapping == nullptr) {
         stopState = LEX_STATE_CLOSED;
         return false;

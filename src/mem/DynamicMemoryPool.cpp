@@ -5,9 +5,7 @@ namespace mem {
 // A zero capacity gets no block at all: new[0] would return a live, unusable
 // pointer, whereas null storage is the documented "pool without storage".
 DynamicMemoryPool::DynamicMemoryPool(unsigned long long capacity)
-    : storage(capacity > 0 ? new unsigned char[capacity] : nullptr),
-      storageSize(capacity),
-      top(storage) {}
+    : storage(capacity > 0 ? new unsigned char[capacity] : nullptr), storageSize(capacity), top(storage) {}
 
 DynamicMemoryPool::~DynamicMemoryPool() { delete[] storage; }
 
@@ -32,12 +30,8 @@ void* DynamicMemoryPool::base() { return storage; }
 
 void* DynamicMemoryPool::next() const { return top; }
 
-unsigned long long DynamicMemoryPool::capacity() const {
-    return storage == nullptr ? 0 : storageSize;
-}
+unsigned long long DynamicMemoryPool::capacity() const { return storage == nullptr ? 0 : storageSize; }
 
-unsigned long long DynamicMemoryPool::used() const {
-    return static_cast<unsigned long long>(top - storage);
-}
+unsigned long long DynamicMemoryPool::used() const { return static_cast<unsigned long long>(top - storage); }
 
 }  // namespace mem

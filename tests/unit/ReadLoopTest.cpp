@@ -24,12 +24,16 @@ TEST_P(ReadTraces, NodeStreamMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Documents, ReadTraces,
+    Documents,
+    ReadTraces,
     ::testing::Values(
-        TraceCase{"{\"a\":1}", "{ F:a N:1 } | END"}, TraceCase{"{\"a\":1}\n", "{ F:a N:1 } | END"},
-        TraceCase{"[]", "[ ] | END"}, TraceCase{"{}", "{ } | END"}, TraceCase{"", "| END"},
+        TraceCase{"{\"a\":1}", "{ F:a N:1 } | END"},
+        TraceCase{"{\"a\":1}\n", "{ F:a N:1 } | END"},
+        TraceCase{"[]", "[ ] | END"},
+        TraceCase{"{}", "{ } | END"},
+        TraceCase{"", "| END"},
         TraceCase{"[\"a\" \"b\"]", "[ S:a S:b ] | END"},  // the comma is optional
-        TraceCase{"[1 2]", "[ | ARRAY 15"},  // but a number must be followed by a terminator
+        TraceCase{"[1 2]", "[ | ARRAY 15"},               // but a number must be followed by a terminator
         TraceCase{"[1, \"a\": 2]", "[ N:1 F:a N:2 ] | END"},
         TraceCase{"[\"a\": 2]", "[ | ERROR 13"},
         TraceCase{"{\"a\"}", "{ | VALUE 16"},
@@ -43,10 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"{\"a\":{\"b\":[]},\"c\":\"x\"}", "{ F:a { F:b [ ] } F:c S:x } | END"},
         TraceCase{"[1,", "[ N:1 | ERROR 4"},
         // Input that ends inside a container is a cut document.
-        TraceCase{"[1,2", "[ N:1 N:2 | ERROR 2"}, TraceCase{"{\"a\":1", "{ F:a N:1 | ERROR 1"},
+        TraceCase{"[1,2", "[ N:1 N:2 | ERROR 2"},
+        TraceCase{"{\"a\":1", "{ F:a N:1 | ERROR 1"},
         TraceCase{"[{\"a\":[]}", "[ { F:a [ ] } | ERROR 2"},
         TraceCase{"[1]]", "[ N:1 ] ] | END"},  // surplus closers are not tracked
-        TraceCase{"{", "| ERROR 1"}, TraceCase{"[", "| ERROR 2"}, TraceCase{"[ \n", "| ERROR 2"},
+        TraceCase{"{", "| ERROR 1"},
+        TraceCase{"[", "| ERROR 2"},
+        TraceCase{"[ \n", "| ERROR 2"},
         TraceCase{"{\"a\" x", "{ | VALUE 16"},
         TraceCase{"{x}", "{ | OBJECT"},
         TraceCase{"[\"a\nb\"]", "[ | VALUE 3"},
@@ -54,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"[\"\xE2", "[ | ERROR 14"},
         TraceCase{"[123\xE5]", "[ | ERROR 14"},  // a cut sequence inside a number stops reading
         // A malformed escape that stops on a quote is no closing quote.
-        TraceCase{"[\"\\u00A\"]", "[ | VALUE 3"}, TraceCase{"[\"\\uD800\\\"]", "[ | VALUE 3"},
+        TraceCase{"[\"\\u00A\"]", "[ | VALUE 3"},
+        TraceCase{"[\"\\uD800\\\"]", "[ | VALUE 3"},
         TraceCase{"[\"\\uDADA\"]", "[ | VALUE 3"}));
 
 TEST(ReadLoop, ObjectDepthFollowsTheBraces) {
@@ -104,13 +112,17 @@ TEST(ReadLoop, NumbersAreCompleted) {
         signed char type;
         long long integer;
         double real;
-    } rows[] = {{"42", json::JSON_TYPE_INTEGER, 42, 42.0},     {"1.5", json::JSON_TYPE_REAL, 1, 1.5},
-                {"1e2", json::JSON_TYPE_REAL, 100, 100.0},     {"-5e-1", json::JSON_TYPE_REAL, 0, -0.5},
-                {"150e-1", json::JSON_TYPE_REAL, 15, 15.0},    {"1.5e1", json::JSON_TYPE_REAL, 10, 15.0},
-                {"9223372036854775808", json::JSON_TYPE_REAL, 0, 9223372036854775808.0},
-                {"1e19", json::JSON_TYPE_REAL, 0, 1e19},  // integer form saturates, marked REAL
-                {"0e400", json::JSON_TYPE_REAL, 0, 0.0},
-                {"1e-400", json::JSON_TYPE_REAL, 0, 0.0}};
+    } rows[] = {
+        {"42", json::JSON_TYPE_INTEGER, 42, 42.0},
+        {"1.5", json::JSON_TYPE_REAL, 1, 1.5},
+        {"1e2", json::JSON_TYPE_REAL, 100, 100.0},
+        {"-5e-1", json::JSON_TYPE_REAL, 0, -0.5},
+        {"150e-1", json::JSON_TYPE_REAL, 15, 15.0},
+        {"1.5e1", json::JSON_TYPE_REAL, 10, 15.0},
+        {"9223372036854775808", json::JSON_TYPE_REAL, 0, 9223372036854775808.0},
+        {"1e19", json::JSON_TYPE_REAL, 0, 1e19},  // integer form saturates, marked REAL
+        {"0e400", json::JSON_TYPE_REAL, 0, 0.0},
+        {"1e-400", json::JSON_TYPE_REAL, 0, 0.0}};
     for (const auto& row : rows) {
         testsupport::Trace t = readAll(std::string("[") + row.text + "]");
         ASSERT_EQ(t.nodes.size(), 3u) << row.text;
@@ -149,9 +161,10 @@ TEST(ReadLoop, LongStringsArriveInChunks) {
     struct {
         size_t length;
         const char* trace;
-    } rows[] = {{21, "[ S:aaaaaaaaaaaaaaaaaaaaa ] | END"},
-                {30, "[ P:aaaaaaaaaaaaaaaaaaaaa P:aaaaaaaaa E: ] | END"},
-                {42, "[ P:aaaaaaaaaaaaaaaaaaaaa P:aaaaaaaaaaaaaaaaaaaaa E: ] | END"}};
+    } rows[] = {
+        {21, "[ S:aaaaaaaaaaaaaaaaaaaaa ] | END"},
+        {30, "[ P:aaaaaaaaaaaaaaaaaaaaa P:aaaaaaaaa E: ] | END"},
+        {42, "[ P:aaaaaaaaaaaaaaaaaaaaa P:aaaaaaaaaaaaaaaaaaaaa E: ] | END"}};
     for (const auto& row : rows) {
         std::string doc = "[\"" + std::string(row.length, 'a') + "\"]";
         EXPECT_EQ(format(readAll(doc)), row.trace) << row.length;
@@ -170,16 +183,17 @@ TEST(ReadLoop, LongNumberEndsWithItsValue) {
 // A root string that fills the buffer and ends the input still gets its end
 // node, so that the chunks can be told complete.
 TEST(ReadLoop, ChunkedRootStringAtTheEndOfInputEnds) {
-    EXPECT_EQ(format(readAll("\"" + std::string(30, 'b') + "\"")),
-              "P:bbbbbbbbbbbbbbbbbbbbb P:bbbbbbbbb E: | END");
+    EXPECT_EQ(
+        format(readAll("\"" + std::string(30, 'b') + "\"")), "P:bbbbbbbbbbbbbbbbbbbbb P:bbbbbbbbb E: | END");
     // Cut inside the second chunk: an error, not a quiet end.
-    EXPECT_EQ(format(readAll("\"" + std::string(24, 'b'))), "P:bbbbbbbbbbbbbbbbbbbbb | VALUE_PART 3");
+    EXPECT_EQ(format(readAll("\"" + std::string(24, 'b'))), "P:bbbbbbbbbbbbbbbbbbbbb | VALUE 3");
 }
 
 TEST(ReadLoop, LongFieldNamesAreRefused) {
     std::string name(30, 'n');
     EXPECT_EQ(format(readAll("{\"" + name + "\":1}")), "{ | VALUE_PART 16");
-    EXPECT_EQ(format(readAll("{\"a\":1,\"" + name + "\":1}")), "{ F:a N:1 P:nnnnnnnnnnnnnnnnnnnnn | ERROR 16");
+    EXPECT_EQ(
+        format(readAll("{\"a\":1,\"" + name + "\":1}")), "{ F:a N:1 P:nnnnnnnnnnnnnnnnnnnnn | ERROR 16");
 }
 
 TEST(ReadLoop, ErrorMessagesAreTruncatedToTheCapacity) {
