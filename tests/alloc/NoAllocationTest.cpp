@@ -56,7 +56,8 @@ TEST(NoAllocation, ReadingAndSkipping) {
         source.open(text);
         json::JsonReader reader(source);
         int nodes = 0;
-        while (reader.read()) ++nodes;
+        while (reader.read())
+            ++nodes;
         EXPECT_GT(nodes, 500);
         EXPECT_EQ(reader.nodeType, json::JSON_NODE_END_DOCUMENT);
         source.close();
@@ -64,6 +65,34 @@ TEST(NoAllocation, ReadingAndSkipping) {
         source.open(text);
         json::JsonReader skipper(source);
         EXPECT_TRUE(skipper.skipSubtree());
+        source.close();
+    });
+    EXPECT_EQ(n, 0);
+}
+
+TEST(NoAllocation, SeekingAndScanning) {
+    long n = countAllocations([](const char* text) {
+        lex::StaticSZLexSource<25> source;
+        source.open(text);
+        json::JsonReader all(source);
+        int ids = 0;
+        while (all.skipToField("id", json::JSON_SCOPE_FOLLOWING) && all.read()) ++ids;
+        EXPECT_EQ(ids, 51);
+        source.close();
+
+        source.open(text);
+        json::JsonReader path(source);
+        unsigned long long depth = 0;
+        EXPECT_TRUE(path.skipToField("seasons", json::JSON_SCOPE_CHILDREN));
+        EXPECT_TRUE(path.read());
+        EXPECT_TRUE(path.skipToIndex(3));
+        EXPECT_TRUE(path.skipToField("overview", json::JSON_SCOPE_DESCENDANTS, &depth));
+        EXPECT_TRUE(path.skipToField("v", json::JSON_SCOPE_CHILDREN));  // passes the long overview
+        EXPECT_TRUE(path.skipToField("ok", json::JSON_SCOPE_CHILDREN));
+        EXPECT_TRUE(path.read());
+        EXPECT_TRUE(path.skipIfComma());
+        const char* names[] = {"zz", "n", "o"};
+        EXPECT_EQ(path.scanMatchFields(names, 3), 1);
         source.close();
     });
     EXPECT_EQ(n, 0);
@@ -92,12 +121,14 @@ TEST(NoAllocation, TreesAndExtractionUseOnlyThePool) {
         const char* seasonNames[] = {"overview"};
         json::JsonExtractor lastLeaves[] = {{0, nullptr, nullptr, nullptr, &big, nullptr}};
         const char* lastNames[] = {"big"};
-        json::JsonExtractor seasons[] = {{1, seasonNames, nullptr, nullptr, nullptr, seasonLeaves},
-                                         {1, lastNames, nullptr, nullptr, nullptr, lastLeaves}};
+        json::JsonExtractor seasons[] = {
+            {1, seasonNames, nullptr, nullptr, nullptr, seasonLeaves},
+            {1, lastNames, nullptr, nullptr, nullptr, lastLeaves}};
         const unsigned long long indices[] = {3, 50};
-        json::JsonExtractor rootLeaves[] = {{0, nullptr, nullptr, nullptr, &id, nullptr},
-                                            {0, nullptr, nullptr, nullptr, &name, nullptr},
-                                            {2, nullptr, indices, nullptr, nullptr, seasons}};
+        json::JsonExtractor rootLeaves[] = {
+            {0, nullptr, nullptr, nullptr, &id, nullptr},
+            {0, nullptr, nullptr, nullptr, &name, nullptr},
+            {2, nullptr, indices, nullptr, nullptr, seasons}};
         const char* rootNames[] = {"id", "name", "seasons"};
         json::JsonExtractor request{3, rootNames, nullptr, nullptr, nullptr, rootLeaves};
         EXPECT_TRUE(extractor.extract(pool, request));
