@@ -80,24 +80,12 @@ void printLeaf(mem::MemoryPool& pool, const json::JsonElement* e) {
         return;
     }
     switch (e->type) {
-        case json::JSON_TYPE_UNDEFINED:
-            print("<no result>");
-            break;
-        case json::JSON_TYPE_NULL:
-            print("<null>");
-            break;
-        case json::JSON_TYPE_STRING:
-            print(e->value.string);
-            break;
-        case json::JSON_TYPE_REAL:
-            print(e->value.real);
-            break;
-        case json::JSON_TYPE_INTEGER:
-            print(e->value.integer);
-            break;
-        case json::JSON_TYPE_BOOLEAN:
-            print(e->value.boolean ? "true" : "false");
-            break;
+        case json::JSON_TYPE_UNDEFINED: print("<no result>"); break;
+        case json::JSON_TYPE_NULL: print("<null>"); break;
+        case json::JSON_TYPE_STRING: print(e->value.string); break;
+        case json::JSON_TYPE_REAL: print(e->value.real); break;
+        case json::JSON_TYPE_INTEGER: print(e->value.integer); break;
+        case json::JSON_TYPE_BOOLEAN: print(e->value.boolean ? "true" : "false"); break;
         default: {
             const char* text = writeText(pool, *e);
             print(text != nullptr ? text : "(null)");
@@ -229,8 +217,8 @@ void showExtraction(lex::LexSource& source, bool quiet) {
     if (reader.extract(pool, request)) {
         if (!quiet) printExtraction(pool, request, 0);
         print("\tUsed ");
-        print(static_cast<int>(static_cast<unsigned char*>(pool.next()) -
-                               static_cast<unsigned char*>(pool.base())));
+        print(static_cast<int>(
+            static_cast<unsigned char*>(pool.next()) - static_cast<unsigned char*>(pool.base())));
         print(" bytes of the pool");
     } else {
         print("extract() failed.");

@@ -22,8 +22,8 @@ struct JsonElement {
         double real;
         long long integer;
         bool boolean;
-        JsonArrayItem* firstItem;    // null for []
-        JsonObjectField* firstField; // null for {}
+        JsonArrayItem* firstItem;     // null for []
+        JsonObjectField* firstField;  // null for {}
     } value;
 
     // Appends the element as compact JSON text to `pool`, piece by piece, so

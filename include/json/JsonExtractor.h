@@ -22,11 +22,11 @@ namespace json {
 
 struct JsonExtractor {
     unsigned long long count;
-    const char** fields;                 // count names, or null
-    const unsigned long long* indices;   // count indices, or null
-    const char** workFields;             // scan copy of fields, in the pool; null outside a scan
-    JsonElement* result;                 // leaf: receives the value
-    JsonExtractor* children;             // count records
+    const char** fields;                // count names, or null
+    const unsigned long long* indices;  // count indices, or null
+    const char** workFields;            // scan copy of fields, in the pool; null outside a scan
+    JsonElement* result;                // leaf: receives the value
+    JsonExtractor* children;            // count records
 };
 
 }  // namespace json

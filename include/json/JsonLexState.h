@@ -21,10 +21,10 @@ constexpr unsigned char JSON_NOTATION_EXPONENT = 2;
 constexpr unsigned char JSON_NOTATION_NEGATIVE_EXPONENT = 3;
 
 struct JsonLexState {
-    unsigned char step : 4;           // state machine step, 0 = token start
-    unsigned char status : 2;         // how the token ended; 0 = not (yet)
-    unsigned char negative : 1;       // leading minus
-    unsigned char overflow : 1;       // integer left int64, or exponent > 65535
+    unsigned char step : 4;      // state machine step, 0 = token start
+    unsigned char status : 2;    // how the token ended; 0 = not (yet)
+    unsigned char negative : 1;  // leading minus
+    unsigned char overflow : 1;  // integer left int64, or exponent > 65535
     unsigned char notation : 2;
     unsigned char fractionPlace : 6;  // place of the next fraction digit
     unsigned short exponent;          // magnitude as written

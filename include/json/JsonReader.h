@@ -38,9 +38,9 @@ class JsonReader {
 public:
     signed char nodeType;
     signed char valueType;
-    JsonLexState lexState;       // not initialised: each token start sets what it uses
+    JsonLexState lexState;  // not initialised: each token start sets what it uses
     unsigned char lastError;
-    lex::LexSource* source;      // borrowed
+    lex::LexSource* source;          // borrowed
     unsigned long long objectDepth;  // objects entered and not yet left
     // Arrays entered and not yet left, kept like objectDepth, so that read()
     // can tell a document cut inside a container from a complete one.

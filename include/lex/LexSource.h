@@ -30,8 +30,8 @@ constexpr signed char LEX_STATE_INITIAL = -5;
 class LexSource {
 public:
     signed char state = LEX_STATE_INITIAL;
-    int ch = 0;                          // current code point
-    unsigned long long position = 0;     // bytes consumed since reset()
+    int ch = 0;                       // current code point
+    unsigned long long position = 0;  // bytes consumed since reset()
     signed char initialState = LEX_STATE_INITIAL;
 
     LexSource() = default;
@@ -47,8 +47,8 @@ public:
     // which ends every scan); on a stop `stopState` receives the reason.
     // Returns whether a byte of the set was found. Leaves ch/state/position
     // to the single-argument form.
-    virtual bool skipToAny(const char* chars, unsigned long long& byteCount, short& match,
-                           signed char& stopState);
+    virtual bool skipToAny(
+        const char* chars, unsigned long long& byteCount, short& match, signed char& stopState);
 
     virtual bool appendCapture(char c) = 0;
     virtual char* captureBuffer() = 0;

@@ -37,8 +37,8 @@ public:
     // the machine allows. The current character is the first candidate while
     // the source stands on one (so a current last byte of the file is still
     // reported); a NUL byte ends the scan as the end of the data would.
-    bool skipToAny(const char* chars, unsigned long long& byteCount, short& match,
-                   signed char& stopState) override;
+    bool skipToAny(
+        const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) override;
 };
 
 // The usable memory-mapped source: capture buffer of N bytes plus the

@@ -26,8 +26,8 @@ public:
 
     using LexSource::skipToAny;
     // PERF NOTE: one library search over the string.
-    bool skipToAny(const char* chars, unsigned long long& byteCount, short& match,
-                   signed char& stopState) override;
+    bool skipToAny(
+        const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) override;
 };
 
 template <unsigned long long N>

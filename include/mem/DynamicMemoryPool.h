@@ -7,9 +7,9 @@ namespace mem {
 
 class DynamicMemoryPool : public MemoryPool {
 public:
-    unsigned char* storage;         // owned; null for a pool without storage
+    unsigned char* storage;  // owned; null for a pool without storage
     unsigned long long storageSize;
-    unsigned char* top;             // first free byte
+    unsigned char* top;  // first free byte
 
     // Allocates `capacity` bytes with new[] (failure propagates as
     // std::bad_alloc). A capacity of 0 allocates nothing: storage stays null,

@@ -34,9 +34,7 @@ public:
     void* base() override { return storage; }
     void* next() const override { return top; }
     unsigned long long capacity() const override { return N; }
-    unsigned long long used() const override {
-        return static_cast<unsigned long long>(top - storage);
-    }
+    unsigned long long used() const override { return static_cast<unsigned long long>(top - storage); }
 };
 
 }  // namespace mem

@@ -29,7 +29,8 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
             case '"':
                 // As skipString, but without the whitespace after the string:
                 // the next raw scan crosses it faster.
-                if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) return detail::unterminatedString(r);
+                if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true))
+                    return detail::unterminatedString(r);
                 r.nodeType = JSON_NODE_VALUE;
                 break;
             case '[':
@@ -55,7 +56,8 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
                 }
                 const bool finishing = depth <= 0 && brace == object;
                 if (finishing && object) {
-                    r.nodeType = s.state == lex::LEX_STATE_EOF ? JSON_NODE_END_DOCUMENT : JSON_NODE_END_OBJECT;
+                    r.nodeType =
+                        s.state == lex::LEX_STATE_EOF ? JSON_NODE_END_DOCUMENT : JSON_NODE_END_OBJECT;
                     return detail::consumeAndSkipWhiteSpace(r);
                 }
                 if (!s.advanceImpl()) {

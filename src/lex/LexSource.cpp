@@ -54,6 +54,7 @@ bool LexSource::currentIsAny(const char* chars, short& match) const {
     if (!hasCurrent() || ch <= 0 || ch > 0x7F) return false;
     const char* p = std::strchr(chars, ch);
     if (p == nullptr) return false;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
     match = static_cast<short>(*p);
     return true;
 }
@@ -78,6 +79,7 @@ bool LexSource::skipToAny(
         }
         ++byteCount;
         if (const char* p = std::strchr(chars, r)) {
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
             match = static_cast<short>(*p);
             return true;
         }

@@ -135,6 +135,7 @@ bool MemoryMappedLexSource::skipToAny(
     // A current NUL byte ends the data as the search would.
     const unsigned char* p = hasCurrent() && ch == 0 ? cursor - 1 : findAnyOrNul(cursor, end, chars);
     if (p < end && *p != 0) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
         match = static_cast<short>(static_cast<signed char>(*p));
         byteCount += static_cast<unsigned long long>(p - cursor) + 1;
         cursor = p + 1;

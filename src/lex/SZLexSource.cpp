@@ -20,7 +20,8 @@ namespace {
 template <std::size_t K>
 __attribute__((no_sanitize_address)) const char* findAnyOrNul(const char* p, const char* chars) {
     __m128i needles[K];
-    for (std::size_t i = 0; i < K; ++i) needles[i] = _mm_set1_epi8(chars[i]);
+    for (std::size_t i = 0; i < K; ++i)
+        needles[i] = _mm_set1_epi8(chars[i]);
     const __m128i zero = _mm_setzero_si128();
     const std::uintptr_t misalign = reinterpret_cast<std::uintptr_t>(p) & 15u;
     const char* block = p - misalign;
@@ -28,7 +29,8 @@ __attribute__((no_sanitize_address)) const char* findAnyOrNul(const char* p, con
     for (;;) {
         const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
         __m128i hits = _mm_cmpeq_epi8(bytes, zero);
-        for (std::size_t i = 0; i < K; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, needles[i]));
+        for (std::size_t i = 0; i < K; ++i)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, needles[i]));
         mask &= static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0) return block + __builtin_ctz(mask);
         block += 16;
@@ -66,8 +68,8 @@ bool SZLexSource::open(const char* text) {
     return true;
 }
 
-bool SZLexSource::skipToAny(const char* chars, unsigned long long& byteCount, short& match,
-                            signed char& stopState) {
+bool SZLexSource::skipToAny(
+    const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) {
     if (cursor == nullptr) {
         match = 0;
         stopState = LEX_STATE_CLOSED;
@@ -77,6 +79,7 @@ bool SZLexSource::skipToAny(const char* chars, unsigned long long& byteCount, sh
     if (currentIsAny(chars, match)) return true;
     const char* p = findAnyOrNul(cursor, chars);
     if (*p != '\0') {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
         match = static_cast<short>(static_cast<signed char>(*p));
         byteCount += static_cast<unsigned long long>(p - cursor) + 1;
         cursor = p + 1;

@@ -76,7 +76,8 @@ TEST(NoAllocation, SeekingAndScanning) {
         source.open(text);
         json::JsonReader all(source);
         int ids = 0;
-        while (all.skipToField("id", json::JSON_SCOPE_FOLLOWING) && all.read()) ++ids;
+        while (all.skipToField("id", json::JSON_SCOPE_FOLLOWING) && all.read())
+            ++ids;
         EXPECT_EQ(ids, 51);
         source.close();
 

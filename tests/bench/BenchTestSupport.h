@@ -25,12 +25,9 @@ enum class Kind { Memory, Mapped, File };
 
 inline const char* kindName(Kind k) {
     switch (k) {
-        case Kind::Memory:
-            return "memory";
-        case Kind::Mapped:
-            return "memory-mapped";
-        default:
-            return "file";
+        case Kind::Memory: return "memory";
+        case Kind::Mapped: return "memory-mapped";
+        default: return "file";
     }
 }
 

@@ -65,8 +65,8 @@ struct Line {
 // Checks the report against the sections' query lines: each section is its
 // header, per run the query's lines and the speed line (which continues a
 // query line that has no line end), and an empty line.
-void expectReport(const std::string& report, const std::vector<std::string> (&perSection)[9],
-                  bool withMemory) {
+void expectReport(
+    const std::string& report, const std::vector<std::string> (&perSection)[9], bool withMemory) {
     const std::vector<std::string> got = lines(report);
     std::vector<Line> want;
     for (int s = 0; s < 9; ++s) {
@@ -130,22 +130,28 @@ TEST(Benchmarks, WithoutADocumentSkipsOnlyTheInMemoryRuns) {
     expectReport(benchmarkIn("missing", [](const std::string&) {}), WITHOUT_INPUT, false);
     expectReport(
         benchmarkIn("empty", [](const std::string& dir) { benchtest::writeFile(dir + "/data.json", ""); }),
-        WITHOUT_INPUT, false);
+        WITHOUT_INPUT,
+        false);
     // fopen() of a directory succeeds; its size is no size and it has no bytes.
     expectReport(
-        benchmarkIn("directory",
-                    [](const std::string& dir) { EXPECT_EQ(mkdir((dir + "/data.json").c_str(), 0700), 0); }),
-        WITHOUT_INPUT, false);
+        benchmarkIn(
+            "directory",
+            [](const std::string& dir) { EXPECT_EQ(mkdir((dir + "/data.json").c_str(), 0700), 0); }),
+        WITHOUT_INPUT,
+        false);
 }
 
 TEST(Benchmarks, AnUnreadableDocumentIsLikeAMissingOne) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    expectReport(benchmarkIn("unreadable",
-                             [](const std::string& dir) {
-                                 benchtest::writeFile(dir + "/data.json", R"({"a":1})");
-                                 EXPECT_EQ(chmod((dir + "/data.json").c_str(), 0), 0);
-                             }),
-                 WITHOUT_INPUT, false);
+    expectReport(
+        benchmarkIn(
+            "unreadable",
+            [](const std::string& dir) {
+                benchtest::writeFile(dir + "/data.json", R"({"a":1})");
+                EXPECT_EQ(chmod((dir + "/data.json").c_str(), 0), 0);
+            }),
+        WITHOUT_INPUT,
+        false);
 }
 
 // The report with every speed replaced by "<speed>".
@@ -196,8 +202,9 @@ TEST(Benchmarks, TheSeriesGivesTheSameAnswersFromEverySourceAndEveryRun) {
     EXPECT_NE(first.find("\tParsed 30 episodes using "), std::string::npos);
     EXPECT_NE(first.find("\tFound \"A Name Of Exactly Thirty Chars\"\r\n"), std::string::npos);
     EXPECT_NE(first.find("\tstatus: Returning Series\r\n"), std::string::npos);
-    EXPECT_NE(first.find("\tRead " + std::to_string(1 + 2 + 10 + 30 * 2 + 1 + 1) + " id fields\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        first.find("\tRead " + std::to_string(1 + 2 + 10 + 30 * 2 + 1 + 1) + " id fields\r\n"),
+        std::string::npos);
 }
 
 }  // namespace

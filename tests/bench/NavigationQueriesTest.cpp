@@ -22,8 +22,10 @@ std::string status(const std::string& doc) {
     return runOn(Kind::Memory, doc, [](lex::LexSource& s) { readStatus(s); }).output;
 }
 std::string episodeName(const std::string& doc, int season, int episode) {
-    return runOn(Kind::Memory, doc,
-                 [&](lex::LexSource& s) { skipToSeasonIndexAndEpisodeIndex(s, season, episode); })
+    return runOn(
+               Kind::Memory,
+               doc,
+               [&](lex::LexSource& s) { skipToSeasonIndexAndEpisodeIndex(s, season, episode); })
         .output;
 }
 

@@ -36,15 +36,16 @@ TEST(PrintSpeed, ScalesByPowersOf1024) {
 }
 
 TEST(Print, FormatsEachTypeAndEndsLinesWithCrLf) {
-    EXPECT_EQ(captured([] {
-                  print("a%sb");
-                  print(-7);
-                  print(9000000000LL);
-                  print(2.5);
-                  print(static_cast<const char*>(nullptr));
-                  println();
-              }),
-              "a%sb-790000000002.500000\r\n");
+    EXPECT_EQ(
+        captured([] {
+            print("a%sb");
+            print(-7);
+            print(9000000000LL);
+            print(2.5);
+            print(static_cast<const char*>(nullptr));
+            println();
+        }),
+        "a%sb-790000000002.500000\r\n");
 }
 
 TEST(Getus, NeverGoesBackwards) {

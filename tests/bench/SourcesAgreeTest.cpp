@@ -57,8 +57,8 @@ TEST(SourcesAgree, TheSeriesAnswersAreTheExpectedOnes) {
         auto run = [&](const char* name) { return benchtest::runOn(k, doc, benchtest::queryNamed(name)); };
         const char* kind = benchtest::kindName(k);
         EXPECT_EQ(run("countEpisodes").output, "\tFound 30 episodes\r\n") << kind;
-        EXPECT_EQ(run("skipToSeasonIndexAndEpisodeIndex").output,
-                  "\tFound \"A Name Of Exactly Thirty Chars\"\r\n")
+        EXPECT_EQ(
+            run("skipToSeasonIndexAndEpisodeIndex").output, "\tFound \"A Name Of Exactly Thirty Chars\"\r\n")
             << kind;
         EXPECT_EQ(run("skipSubtree").output, "true -2") << kind;
         // The whole document consumed.

@@ -15,8 +15,7 @@ namespace benchtest {
 inline bool hasForm(const char* pattern, const char* text) {
     for (;; ++pattern) {
         switch (*pattern) {
-            case '\0':
-                return *text == '\0';
+            case '\0': return *text == '\0';
             case '#': {
                 if (*text == '-') ++text;
                 if (!std::isdigit(static_cast<unsigned char>(*text))) return false;

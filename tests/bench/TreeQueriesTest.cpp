@@ -31,19 +31,21 @@ TEST(ExtractEpisodes, PrintsEachEpisodeThenTheSummary) {
         {"name":"Only a name"},
         {"season_number":123456,"episode_number":-99999999999,"name":"Big","x":[1,2]}
       ]},{"episodes":[]},{"episodes":[5]}]})";
-    EXPECT_EQ(extracted(doc),
-              "\t\t1. S01E05 Pilot\r\n"
-              "\t\t2. S01E00 (null)\r\n"
-              // Not the previous episode's numbers: every episode starts empty.
-              "\t\t3. S00E00 Only a name\r\n"
-              "\t\t4. S123456E-2147483648 Big\r\n"
-              // A scalar is no episode; it still counts.
-              "\t\t5. Extraction failed\r\n"
-              // The largest use before an episode: "Only a name" and its NUL.
-              "\tExtracted 5 episodes using 12 bytes of the pool\r\n");
-    EXPECT_EQ(extracted(doc, true),
-              "\t\t5. Extraction failed\r\n"
-              "\tExtracted 5 episodes using 12 bytes of the pool\r\n");
+    EXPECT_EQ(
+        extracted(doc),
+        "\t\t1. S01E05 Pilot\r\n"
+        "\t\t2. S01E00 (null)\r\n"
+        // Not the previous episode's numbers: every episode starts empty.
+        "\t\t3. S00E00 Only a name\r\n"
+        "\t\t4. S123456E-2147483648 Big\r\n"
+        // A scalar is no episode; it still counts.
+        "\t\t5. Extraction failed\r\n"
+        // The largest use before an episode: "Only a name" and its NUL.
+        "\tExtracted 5 episodes using 12 bytes of the pool\r\n");
+    EXPECT_EQ(
+        extracted(doc, true),
+        "\t\t5. Extraction failed\r\n"
+        "\tExtracted 5 episodes using 12 bytes of the pool\r\n");
 }
 
 TEST(ExtractEpisodes, WithoutEpisodesPrintsAnEmptySummary) {
@@ -53,10 +55,11 @@ TEST(ExtractEpisodes, WithoutEpisodesPrintsAnEmptySummary) {
 }
 
 TEST(ExtractEpisodes, ReportsAnErrorThatStopsTheReader) {
-    EXPECT_EQ(extracted(R"({"episodes":[{"name":"a"},{"x":{"y":"z)"),
-              "\t\t1. S00E00 a\r\n"
-              "\t\t2. Extraction failed\r\n"
-              "\tError (3): Unterminated string\r\n");
+    EXPECT_EQ(
+        extracted(R"({"episodes":[{"name":"a"},{"x":{"y":"z)"),
+        "\t\t1. S00E00 a\r\n"
+        "\t\t2. Extraction failed\r\n"
+        "\tError (3): Unterminated string\r\n");
 }
 
 TEST(ParseEpisodes, PrintsEachEpisodeAsCompactJson) {
@@ -81,16 +84,20 @@ TEST(ParseEpisodes, PrintsEachEpisodeAsCompactJson) {
     const unsigned long long peak = reference.used() + 1;  // and the NUL
     source.close();
 
-    EXPECT_EQ(parsed(doc), first + "\r\n" + R"({"id":2})" + "\r\n" + "\tParsed 2 episodes using " +
-                               std::to_string(peak) + " bytes of the pool\r\n");
-    EXPECT_EQ(parsed(doc, true), "\tParsed 2 episodes using " +
-                                     std::to_string(reference.used() - first.size()) +
-                                     " bytes of the pool\r\n");
+    EXPECT_EQ(
+        parsed(doc),
+        first + "\r\n" + R"({"id":2})" + "\r\n" + "\tParsed 2 episodes using " + std::to_string(peak) +
+            " bytes of the pool\r\n");
+    EXPECT_EQ(
+        parsed(doc, true),
+        "\tParsed 2 episodes using " + std::to_string(reference.used() - first.size()) +
+            " bytes of the pool\r\n");
 }
 
 TEST(ParseEpisodes, TheLastEpisodeIsNotInThePeak) {
-    EXPECT_EQ(parsed(R"({"episodes":[{"id":1,"name":"only"}]})"),
-              "{\"id\":1,\"name\":\"only\"}\r\n\tParsed 1 episodes using 0 bytes of the pool\r\n");
+    EXPECT_EQ(
+        parsed(R"({"episodes":[{"id":1,"name":"only"}]})"),
+        "{\"id\":1,\"name\":\"only\"}\r\n\tParsed 1 episodes using 0 bytes of the pool\r\n");
     EXPECT_EQ(parsed(""), "\tParsed 0 episodes using 0 bytes of the pool\r\n");
 }
 
@@ -103,15 +110,16 @@ TEST(ShowExtraction, PrintsTheSixPathsOfTheRoot) {
         R"({"id":1399,"name":"Series","created_by":[{"id":1,"name":"Ann","profile_path":"/a.jpg"},)"
         R"({"name":"Bob"}],"number_of_episodes":27,"last_episode_to_air":{"name":"Last","id":5},)"
         R"("seasons":[{"episodes":[]}]})";
-    EXPECT_EQ(shown(doc),
-              "id: 1399\r\n"
-              "name: Series\r\n"
-              "created_by: [0]: name: Ann\r\n"
-              "    profile_path: /a.jpg\r\n"
-              "number_of_episodes: 27\r\n"
-              "last_episode_to_air: name: Last\r\n"
-              // "Series", "Ann", "/a.jpg" and "Last", each with its NUL.
-              "\tUsed 23 bytes of the pool\r\n");
+    EXPECT_EQ(
+        shown(doc),
+        "id: 1399\r\n"
+        "name: Series\r\n"
+        "created_by: [0]: name: Ann\r\n"
+        "    profile_path: /a.jpg\r\n"
+        "number_of_episodes: 27\r\n"
+        "last_episode_to_air: name: Last\r\n"
+        // "Series", "Ann", "/a.jpg" and "Last", each with its NUL.
+        "\tUsed 23 bytes of the pool\r\n");
     EXPECT_EQ(shown(doc, true), "\tUsed 23 bytes of the pool\r\n");
 }
 
@@ -144,14 +152,16 @@ TEST(PrintExtraction, IndexRecordsNullResultsAndAFullPool) {
     json::JsonElement empty;
     empty.type = json::JSON_TYPE_OBJECT;
     empty.value.firstField = nullptr;
-    json::JsonExtractor leaves[] = {{0, nullptr, nullptr, nullptr, nullptr, nullptr},
-                                    {0, nullptr, nullptr, nullptr, &number, nullptr},
-                                    {0, nullptr, nullptr, nullptr, &empty, nullptr}};
+    json::JsonExtractor leaves[] = {
+        {0, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, nullptr, nullptr, &number, nullptr},
+        {0, nullptr, nullptr, nullptr, &empty, nullptr}};
     const unsigned long long indices[] = {0, 3, 12};
     json::JsonExtractor record{3, nullptr, indices, nullptr, nullptr, leaves};
     mem::StaticMemoryPool<64> roomy;
-    EXPECT_EQ(benchtest::captured([&] { printExtraction(roomy, record, 1); }),
-              "[0]: (#error NULL result)\r\n  [3]: -42\r\n  [12]: {}\r\n");
+    EXPECT_EQ(
+        benchtest::captured([&] { printExtraction(roomy, record, 1); }),
+        "[0]: (#error NULL result)\r\n  [3]: -42\r\n  [12]: {}\r\n");
     // "{}" and its NUL need three bytes.
     mem::StaticMemoryPool<2> tiny;
     EXPECT_EQ(benchtest::captured([&] { printExtraction(tiny, leaves[2], 0); }), "(null)\r\n");

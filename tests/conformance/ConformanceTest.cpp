@@ -27,10 +27,11 @@ const std::vector<Document>& suite() {
         for (const auto& entry : fs::directory_iterator(PULLJSON_CONFORMANCE_DIR)) {
             if (entry.path().extension() != ".json") continue;
             std::ifstream in(entry.path(), std::ios::binary);
-            out.push_back({entry.path().filename().string(),
-                           std::string(std::istreambuf_iterator<char>(in), {})});
+            out.push_back(
+                {entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {})});
         }
-        std::sort(out.begin(), out.end(), [](const Document& a, const Document& b) { return a.name < b.name; });
+        std::sort(
+            out.begin(), out.end(), [](const Document& a, const Document& b) { return a.name < b.name; });
         return out;
     }();
     return docs;

@@ -55,10 +55,8 @@ public:
 
     std::uint32_t codePoint(unsigned bytes) {
         switch (bytes) {
-            case 1:
-                return static_cast<std::uint32_t>(rng.range(0x20, 0x7E));
-            case 2:
-                return static_cast<std::uint32_t>(rng.range(0x80, 0x7FF));
+            case 1: return static_cast<std::uint32_t>(rng.range(0x20, 0x7E));
+            case 2: return static_cast<std::uint32_t>(rng.range(0x80, 0x7FF));
             case 3: {
                 std::uint32_t cp;
                 do
@@ -66,8 +64,7 @@ public:
                 while (cp >= 0xD800 && cp <= 0xDFFF);
                 return cp;
             }
-            default:
-                return static_cast<std::uint32_t>(rng.range(0x10000, 0x10FFFF));
+            default: return static_cast<std::uint32_t>(rng.range(0x10000, 0x10FFFF));
         }
     }
 
@@ -168,16 +165,17 @@ public:
     }
 
     void integer(Value& v) {
-        static const char* const EDGES[] = {"0",
-                                            "-0",
-                                            "1",
-                                            "-1",
-                                            "9223372036854775807",
-                                            "-9223372036854775808",
-                                            "9223372036854775806",
-                                            "-9223372036854775807",
-                                            "4294967296",
-                                            "-2147483649"};
+        static const char* const EDGES[] = {
+            "0",
+            "-0",
+            "1",
+            "-1",
+            "9223372036854775807",
+            "-9223372036854775808",
+            "9223372036854775806",
+            "-9223372036854775807",
+            "4294967296",
+            "-2147483649"};
         std::string t;
         if (rng.chance(30)) {
             t = EDGES[rng.below(10)];
@@ -193,9 +191,13 @@ public:
     // Integer digits past the signed 64-bit range: a real, accumulated digit
     // by digit.
     void overflowingInteger(Value& v) {
-        static const char* const EDGES[] = {"9223372036854775808",   "-9223372036854775809",
-                                            "18446744073709551615",  "18446744073709551616",
-                                            "-18446744073709551615", "99999999999999999999"};
+        static const char* const EDGES[] = {
+            "9223372036854775808",
+            "-9223372036854775809",
+            "18446744073709551615",
+            "18446744073709551616",
+            "-18446744073709551615",
+            "99999999999999999999"};
         if (rng.chance(60)) {
             approximately(v, EDGES[rng.below(6)]);
         } else {
@@ -269,9 +271,7 @@ public:
     void extremeReal(Value& v) {
         static const char* const ZEROS[] = {"-0.0", "0.0", "-0e0", "0E-5", "-0.000000e+3", "-0.0E-0"};
         switch (rng.below(9)) {
-            case 6:
-                exact(v, ZEROS[rng.below(6)], "0.000000");
-                return;  // the reader's zero is +0.0
+            case 6: exact(v, ZEROS[rng.below(6)], "0.000000"); return;  // the reader's zero is +0.0
             case 7: {
                 // More fraction digits than the reader adds up (it stops
                 // after the 62nd); close to the written value all the same.
@@ -282,31 +282,20 @@ public:
                 return;
             }
             case 8:
-                approximately(v, "0." + std::string(static_cast<std::size_t>(rng.range(0, 9)), '0') +
-                                     digits(static_cast<unsigned>(rng.range(1, 12)), true));
+                approximately(
+                    v,
+                    "0." + std::string(static_cast<std::size_t>(rng.range(0, 9)), '0') +
+                        digits(static_cast<unsigned>(rng.range(1, 12)), true));
                 return;
-            default:
-                break;
+            default: break;
         }
         switch (rng.below(6)) {
-            case 0:
-                exact(v, "1e400", "null");
-                break;  // +inf
-            case 1:
-                exact(v, "-1.5E+999", "null");
-                break;  // -inf
-            case 2:
-                exact(v, "1e-400", "0.000000");
-                break;  // underflows to +0
-            case 3:
-                exact(v, "-25e-401", "-0.000000");
-                break;  // underflows to -0
-            case 4:
-                approximately(v, "1.5e300");
-                break;
-            default:
-                approximately(v, "-12e200");
-                break;
+            case 0: exact(v, "1e400", "null"); break;          // +inf
+            case 1: exact(v, "-1.5E+999", "null"); break;      // -inf
+            case 2: exact(v, "1e-400", "0.000000"); break;     // underflows to +0
+            case 3: exact(v, "-25e-401", "-0.000000"); break;  // underflows to -0
+            case 4: approximately(v, "1.5e300"); break;
+            default: approximately(v, "-12e200"); break;
         }
     }
 
@@ -377,8 +366,10 @@ Document generateDocument(std::uint64_t seed) {
     Prng pick(seed ^ 0xD1B54A32D192ED03ULL);
     // The seed's residue picks the kind, so that consecutive seeds cover all.
     unsigned kind = static_cast<unsigned>(seed % 500);
-    Shape shape{static_cast<unsigned>(pick.range(1, 6)), static_cast<unsigned long long>(pick.range(1, 120)),
-                seed % 12 == 5};
+    Shape shape{
+        static_cast<unsigned>(pick.range(1, 6)),
+        static_cast<unsigned long long>(pick.range(1, 120)),
+        seed % 12 == 5};
     bool rootScalar = false;
     if (kind == 1)
         shape = {5000, 0, false};

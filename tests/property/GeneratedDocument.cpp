@@ -33,21 +33,11 @@ public:
 
     void value(const Value& v) {
         switch (v.kind) {
-            case Kind::Null:
-                out += "null";
-                break;
-            case Kind::True:
-                out += "true";
-                break;
-            case Kind::False:
-                out += "false";
-                break;
-            case Kind::Number:
-                out += v.number;
-                break;
-            case Kind::String:
-                string(v.pieces);
-                break;
+            case Kind::Null: out += "null"; break;
+            case Kind::True: out += "true"; break;
+            case Kind::False: out += "false"; break;
+            case Kind::Number: out += v.number; break;
+            case Kind::String: string(v.pieces); break;
             case Kind::Array:
                 out += '[';
                 for (std::size_t i = 0; i < v.items.size(); ++i) {
@@ -98,24 +88,12 @@ public:
         for (const Piece& p : pieces) {
             for (unsigned char c : p.decoded) {
                 switch (c) {
-                    case '"':
-                        t += "\\\"";
-                        break;
-                    case '\\':
-                        t += "\\\\";
-                        break;
-                    case '\t':
-                        t += "\\t";
-                        break;
-                    case '\n':
-                        t += "\\n";
-                        break;
-                    case '\f':
-                        t += "\\f";
-                        break;
-                    case '\r':
-                        t += "\\r";
-                        break;
+                    case '"': t += "\\\""; break;
+                    case '\\': t += "\\\\"; break;
+                    case '\t': t += "\\t"; break;
+                    case '\n': t += "\\n"; break;
+                    case '\f': t += "\\f"; break;
+                    case '\r': t += "\\r"; break;
                     default:
                         if (c < 0x20) {
                             t += "\\u00";
@@ -132,24 +110,16 @@ public:
 
     void value(const Value& v) {
         switch (v.kind) {
-            case Kind::Null:
-                text("null");
-                break;
-            case Kind::True:
-                text("true");
-                break;
-            case Kind::False:
-                text("false");
-                break;
+            case Kind::Null: text("null"); break;
+            case Kind::True: text("true"); break;
+            case Kind::False: text("false"); break;
             case Kind::Number:
                 if (v.approximate)
                     number(v.expected);
                 else
                     text(v.canonical);
                 break;
-            case Kind::String:
-                string(v.pieces);
-                break;
+            case Kind::String: string(v.pieces); break;
             case Kind::Array:
                 text("[");
                 for (std::size_t i = 0; i < v.items.size(); ++i) {

@@ -307,7 +307,15 @@ TEST(Property, GeneratedDocuments) {
     std::printf(
         "%llu documents (seeds %llu to %llu): %llu bytes, %llu values, deepest %u, %llu nested past 100, "
         "%llu with long names, %llu longer than 4096 bytes; %.1f s\n",
-        count, first, first + count - 1, bytes, values, deepest, deepDocs, longNameDocs, chunkedStrings,
+        count,
+        first,
+        first + count - 1,
+        bytes,
+        values,
+        deepest,
+        deepDocs,
+        longNameDocs,
+        chunkedStrings,
         seconds);
     EXPECT_EQ(failures[0], 0u) << "documents breaking (a), node streams across capacities";
     EXPECT_EQ(failures[1], 0u) << "documents breaking (b), tree and canonical text";
@@ -318,10 +326,10 @@ TEST(Property, GeneratedDocuments) {
 // documents are what the properties assume (valid where the reference
 // capacity reads them, deep where asked to be).
 TEST(Property, GeneratorIsDeterministicAndCoversItsKinds) {
-    EXPECT_EQ(property::render(property::generateDocument(42)),
-              property::render(property::generateDocument(42)));
-    EXPECT_NE(property::render(property::generateDocument(42)),
-              property::render(property::generateDocument(43)));
+    EXPECT_EQ(
+        property::render(property::generateDocument(42)), property::render(property::generateDocument(42)));
+    EXPECT_NE(
+        property::render(property::generateDocument(42)), property::render(property::generateDocument(43)));
     EXPECT_EQ(property::depthOf(property::generateDocument(1).root), 5000u);
     EXPECT_EQ(property::depthOf(property::generateDocument(502).root), json::JSON_MAX_DEPTH);
     EXPECT_EQ(property::depthOf(property::generateDocument(1003).root), json::JSON_MAX_DEPTH + 1);

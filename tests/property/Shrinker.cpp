@@ -39,11 +39,11 @@ public:
                 if (n < 2) continue;
                 std::size_t half = n / 2;
                 std::size_t from = k == 0 ? 0 : half, to = k == 0 ? half : n;
-                v.items.erase(v.items.begin() + static_cast<long>(from),
-                              v.items.begin() + static_cast<long>(to));
+                v.items.erase(
+                    v.items.begin() + static_cast<long>(from), v.items.begin() + static_cast<long>(to));
                 if (!v.names.empty()) {
-                    v.names.erase(v.names.begin() + static_cast<long>(from),
-                                  v.names.begin() + static_cast<long>(to));
+                    v.names.erase(
+                        v.names.begin() + static_cast<long>(from), v.names.begin() + static_cast<long>(to));
                 }
                 return true;
             }
@@ -96,8 +96,8 @@ private:
 
 }  // namespace
 
-Document shrink(const Document& failing, const std::function<std::string(const Document&)>& failure,
-                unsigned attempts) {
+Document shrink(
+    const Document& failing, const std::function<std::string(const Document&)>& failure, unsigned attempts) {
     Document best = failing;
     std::string tag = failure(best).substr(0, 3);
     bool progress = true;

@@ -13,7 +13,9 @@ namespace property {
 // `failure` returns a non-empty description when the document breaks the
 // property. The result still fails (with the same property); at most
 // `attempts` candidates are tried.
-Document shrink(const Document& failing, const std::function<std::string(const Document&)>& failure,
-                unsigned attempts = 2000);
+Document shrink(
+    const Document& failing,
+    const std::function<std::string(const Document&)>& failure,
+    unsigned attempts = 2000);
 
 }  // namespace property

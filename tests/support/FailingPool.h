@@ -12,8 +12,7 @@ class FailingPool : public mem::MemoryPool {
 public:
     // Grants the first `grants` calls of alloc (alloc(0) counts too) and
     // refuses every later one, leaving `target` unchanged.
-    FailingPool(mem::MemoryPool& target, unsigned long long grants)
-        : inner(target), allowed(grants) {}
+    FailingPool(mem::MemoryPool& target, unsigned long long grants) : inner(target), allowed(grants) {}
 
     void* alloc(unsigned long size) override {
         ++calls;

@@ -30,8 +30,14 @@ struct Trace {
 };
 
 inline Node snapshot(const json::JsonReader& r) {
-    Node n{r.nodeType, r.valueType, r.hasValue(), r.hasValue() ? r.value() : "",
-           r.integerValue(), r.realValue(), r.booleanValue()};
+    Node n{
+        r.nodeType,
+        r.valueType,
+        r.hasValue(),
+        r.hasValue() ? r.value() : "",
+        r.integerValue(),
+        r.realValue(),
+        r.booleanValue()};
     return n;
 }
 

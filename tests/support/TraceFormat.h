@@ -55,7 +55,8 @@ inline std::string format(const Node& n) {
 
 inline std::string format(const Trace& t) {
     std::string out;
-    for (const Node& n : t.nodes) out += format(n) + " ";
+    for (const Node& n : t.nodes)
+        out += format(n) + " ";
     out += "| " + nodeName(t.endNode);
     if (t.lastError) out += " " + std::to_string(t.lastError);
     return out;

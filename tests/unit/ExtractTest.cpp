@@ -47,11 +47,13 @@ public:
         return JsonExtractor{items.size(), nullptr, indices.data(), nullptr, nullptr, kids.data()};
     }
     void reset() {
-        for (json::JsonElement& e : results) e.type = json::JSON_TYPE_UNDEFINED;
+        for (json::JsonElement& e : results)
+            e.type = json::JSON_TYPE_UNDEFINED;
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
-        for (const json::JsonElement& e : results) out.push_back(elementText(e));
+        for (const json::JsonElement& e : results)
+            out.push_back(elementText(e));
         return out;
     }
 
@@ -85,8 +87,8 @@ bool workFieldsClear(const JsonExtractor& x, unsigned depth = 0) {
 }
 
 // Extracts from `text` with the reader in its initial state.
-Extracted extractDocument(unsigned cap, const std::string& text, Request& req, JsonExtractor& root,
-                          mem::MemoryPool& pool) {
+Extracted extractDocument(
+    unsigned cap, const std::string& text, Request& req, JsonExtractor& root, mem::MemoryPool& pool) {
     Extracted x;
     req.reset();
     withSource(cap, text, [&](lex::LexSource& source) {
@@ -117,15 +119,20 @@ const std::string SERIES =
 
 // The root request of the benchmark's shape.
 JsonExtractor seriesRequest(Request& r) {
-    return r.object({{"id", r.leaf()},
-                     {"name", r.leaf()},
-                     {"created_by", r.array({{0, r.object({{"name", r.leaf()}, {"profile_path", r.leaf()}})}})},
-                     {"number_of_episodes", r.leaf()},
-                     {"last_episode_to_air", r.object({{"name", r.leaf()}})}});
+    return r.object(
+        {{"id", r.leaf()},
+         {"name", r.leaf()},
+         {"created_by", r.array({{0, r.object({{"name", r.leaf()}, {"profile_path", r.leaf()}})}})},
+         {"number_of_episodes", r.leaf()},
+         {"last_episode_to_air", r.object({{"name", r.leaf()}})}});
 }
 
 const std::vector<std::string> SERIES_RESULTS = {
-    "1399", "\"Game of Thrones\"", "\"David Benioff\"", "\"/xvNN5huL0X8yJ7h3IZfGG4O2zBD.jpg\"", "73",
+    "1399",
+    "\"Game of Thrones\"",
+    "\"David Benioff\"",
+    "\"/xvNN5huL0X8yJ7h3IZfGG4O2zBD.jpg\"",
+    "73",
     "\"The Iron Throne\""};
 
 struct Row {
@@ -137,6 +144,8 @@ struct Row {
 };
 
 TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
+    // The formatter would spread every row with a lambda over seven lines.
+    // clang-format off
     const Row rows[] = {
         {"the benchmark's root request", SERIES, seriesRequest, true, SERIES_RESULTS},
         {"names in another order than the document's", SERIES,
@@ -202,6 +211,7 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
          [](Request& r) { return r.object({{"a", r.object({{"b", r.leaf()}})}}); }, false, {"<undefined>"}},
         {"no input", "", [](Request& r) { return r.object({{"a", r.leaf()}}); }, false, {"<undefined>"}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         for (unsigned cap : TREE_CAPACITIES) {
             Request req;
@@ -222,8 +232,10 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
 // and the working copy of the names is given back after every scan.
 TEST(Extract, PoolHoldsOnlyTheResults) {
     Request req;
-    JsonExtractor root =
-        req.object({{"id", req.leaf()}, {"number_of_episodes", req.leaf()}, {"created_by", req.array({{5, req.leaf()}})}});
+    JsonExtractor root = req.object(
+        {{"id", req.leaf()},
+         {"number_of_episodes", req.leaf()},
+         {"created_by", req.array({{5, req.leaf()}})}});
     for (unsigned cap : TREE_CAPACITIES) {
         mem::StaticMemoryPool<24> room;  // exactly the working copy of three names
         Extracted x = extractDocument(cap, SERIES, req, root, room);
@@ -289,14 +301,16 @@ TEST(Extract, PoolsTooSmallFailWithOutOfMemory) {
 TEST(Extract, WalksTheElementsOfAnArray) {
     const std::string text =
         "{\"episodes\":[{\"season_number\":1,\"episode_number\":5,\"name\":\"Pilot\",\"id\":7},"
-        "{\"episode_number\":6,\"x\":{\"season_number\":9},\"season_number\":1,\"name\":\"" + LONG60 + "\"},"
+        "{\"episode_number\":6,\"x\":{\"season_number\":9},\"season_number\":1,\"name\":\"" +
+        LONG60 +
+        "\"},"
         "{\"name\":\"Third\"},{}],\"t\":true}";
     for (unsigned cap : TREE_CAPACITIES) {
         withSource(cap, text, [&](lex::LexSource& source) {
             mem::StaticMemoryPool<256> pool;
             Request req;
-            JsonExtractor episode =
-                req.object({{"season_number", req.leaf()}, {"episode_number", req.leaf()}, {"name", req.leaf()}});
+            JsonExtractor episode = req.object(
+                {{"season_number", req.leaf()}, {"episode_number", req.leaf()}, {"name", req.leaf()}});
             json::JsonReader reader(source);
             ASSERT_TRUE(reader.skipToField("episodes", json::JSON_SCOPE_FOLLOWING));
             ASSERT_TRUE(reader.read() && reader.read());
@@ -429,7 +443,8 @@ TEST(Extract, ArrayStepAlwaysEnds) {
     for (const auto& row : rows) {
         Request req;
         std::vector<std::pair<unsigned long long, JsonExtractor>> items;
-        for (unsigned long long i : row.indices) items.push_back({i, req.leaf()});
+        for (unsigned long long i : row.indices)
+            items.push_back({i, req.leaf()});
         JsonExtractor arr = req.array(items);
         JsonExtractor root = row.text[0] == '{' ? req.object({{"a", arr}}) : arr;
         for (unsigned cap : TREE_CAPACITIES) {
@@ -445,7 +460,8 @@ TEST(Extract, NestingIsBounded) {
         return std::string(n, '[') + inner + std::string(n, ']');
     };
     std::string objects;
-    for (int i = 0; i < 1000000; ++i) objects += "{\"a\":";
+    for (int i = 0; i < 1000000; ++i)
+        objects += "{\"a\":";
     objects += "1" + std::string(1000000, '}');
 
     // Requests that repeat themselves forever: only the bound stops them.
@@ -463,9 +479,10 @@ TEST(Extract, NestingIsBounded) {
         const char* what;
         const std::string* text;
         JsonExtractor* request;
-    } deep[] = {{"a request as deep as an array", nullptr, &cyclicArray},
-                {"a request as deep as an object", &objects, &cyclicObject},
-                {"a leaf parsing a deep value", nullptr, &leaf}};
+    } deep[] = {
+        {"a request as deep as an array", nullptr, &cyclicArray},
+        {"a request as deep as an object", &objects, &cyclicObject},
+        {"a leaf parsing a deep value", nullptr, &leaf}};
     const std::string deepArrays = arrays(1000000);
     deep[0].text = &deepArrays;
     deep[2].text = &deepArrays;

@@ -129,7 +129,9 @@ TEST(JsonElementWriteTest, StringEscaping) {
         {"byte 0x1f", "\x1f", "\\u001f"},
         {"slash and single quote", "/'", "/'"},
         {"printable bounds", " ~\x7f", " ~\x7f"},
-        {"UTF-8 passes through", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"UTF-8 passes through",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"byte 0xff", "\xff", "\xff"},
         {"empty", "", ""},
     };
@@ -252,9 +254,12 @@ TEST(JsonElementWriteTest, TextStartsAtNextAndCarriesNoNul) {
 TEST(JsonElementWriteTest, InvalidTypeWritesNothing) {
     mem::StaticMemoryPool<64> pool;
     ASSERT_NE(pool.alloc(5), nullptr);
-    for (signed char type : {json::JSON_TYPE_UNDEFINED, static_cast<signed char>(7),
-                             static_cast<signed char>(-2), static_cast<signed char>(127),
-                             static_cast<signed char>(-128)}) {
+    for (signed char type :
+         {json::JSON_TYPE_UNDEFINED,
+          static_cast<signed char>(7),
+          static_cast<signed char>(-2),
+          static_cast<signed char>(127),
+          static_cast<signed char>(-128)}) {
         SCOPED_TRACE(static_cast<int>(type));
         Tree t;
         EXPECT_FALSE(t.typed(type)->writeToString(pool));

@@ -60,9 +60,9 @@ TEST(Whitespace, EndOfInputIsFineTheInitialStateIsNot) {
 }
 
 struct StringCase {
-    const char* body;    // text after the opening quote
-    const char* decoded; // captured text
-    int stopChar;        // the character undecorate stopped on
+    const char* body;     // text after the opening quote
+    const char* decoded;  // captured text
+    int stopChar;         // the character undecorate stopped on
 };
 
 class StringCases : public ::testing::TestWithParam<StringCase> {};
@@ -79,22 +79,32 @@ TEST_P(StringCases, DecodesEscapesAndStopsWhereItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Undecorate, StringCases,
-    ::testing::Values(StringCase{"abc\"", "abc", '"'},
-                      StringCase{"a\tb\"", "a\tb", '"'},  // raw tab is content
-                      StringCase{"a\nb\"", "a", '\n'}, StringCase{"a\rb\"", "a", '\r'},
-                      StringCase{"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t", '"'},
-                      StringCase{"\\u0041\"", "A", '"'},
-                      StringCase{"\\u00e9\\u00E9\"", "\xC3\xA9\xC3\xA9", '"'},
-                      StringCase{"\\u0000\"", "?", '"'},
-                      StringCase{"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80", '"'},
-                      StringCase{"\\uDE00\"", "\xED\xB8\x80", '"'},  // lone low surrogate
-                      StringCase{"\\uD83Dx\"", "", 'x'}, StringCase{"\\uD83D\\n\"", "", 'n'},
-                      StringCase{"\\x\"", "", 'x'}, StringCase{"\\a\"", "", 'a'},
-                      StringCase{"\\U0041\"", "", 'U'}, StringCase{"\\u12G4\"", "", 'G'},
-                      StringCase{"\\u\xC5\x81" "000\"", "", 0x141},  // U+0141 is no hex digit
-                      StringCase{"caf\xC3\xA9\"", "caf\xC3\xA9", '"'},
-                      StringCase{"abc", "abc", 0}));
+    Undecorate,
+    StringCases,
+    ::testing::Values(
+        StringCase{"abc\"", "abc", '"'},
+        StringCase{"a\tb\"", "a\tb", '"'},  // raw tab is content
+        StringCase{"a\nb\"", "a", '\n'},
+        StringCase{"a\rb\"", "a", '\r'},
+        StringCase{"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t", '"'},
+        StringCase{"\\u0041\"", "A", '"'},
+        StringCase{"\\u00e9\\u00E9\"", "\xC3\xA9\xC3\xA9", '"'},
+        StringCase{"\\u0000\"", "?", '"'},
+        StringCase{"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80", '"'},
+        StringCase{"\\uDE00\"", "\xED\xB8\x80", '"'},  // lone low surrogate
+        StringCase{"\\uD83Dx\"", "", 'x'},
+        StringCase{"\\uD83D\\n\"", "", 'n'},
+        StringCase{"\\x\"", "", 'x'},
+        StringCase{"\\a\"", "", 'a'},
+        StringCase{"\\U0041\"", "", 'U'},
+        StringCase{"\\u12G4\"", "", 'G'},
+        StringCase{
+            "\\u\xC5\x81"
+            "000\"",
+            "",
+            0x141},  // U+0141 is no hex digit
+        StringCase{"caf\xC3\xA9\"", "caf\xC3\xA9", '"'},
+        StringCase{"abc", "abc", 0}));
 
 TEST(Undecorate, FullBufferStopsBeforeAnEscape) {
     lex::StaticSZLexSource<25> s;
@@ -220,7 +230,8 @@ using json::JSON_NOTATION_NEGATIVE_EXPONENT;
 using json::JSON_NOTATION_PLAIN;
 
 INSTANTIATE_TEST_SUITE_P(
-    LexNumber, NumberCases,
+    LexNumber,
+    NumberCases,
     ::testing::Values(
         NumberCase{"0", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
         NumberCase{"-0", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
@@ -234,19 +245,47 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"25e-1", JSON_LEX_REAL, 25, 25.0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
         NumberCase{"25E-1", JSON_LEX_REAL, 25, 25.0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
         NumberCase{"1E+2", JSON_LEX_REAL, 1, 1.0, JSON_NOTATION_EXPONENT, 2, false},
-        NumberCase{"9223372036854775807", JSON_LEX_INTEGER, 9223372036854775807LL, 9223372036854775807.0,
-                   JSON_NOTATION_PLAIN, 0, false},
-        NumberCase{"-9223372036854775808", JSON_LEX_INTEGER, static_cast<long long>(1ULL << 63),
-                   -9223372036854775808.0, JSON_NOTATION_PLAIN, 0, false},
-        NumberCase{"9223372036854775808", JSON_LEX_INTEGER, static_cast<long long>(1ULL << 63),
-                   9223372036854775808.0, JSON_NOTATION_PLAIN, 0, true},
-        NumberCase{"18446744073709551616", JSON_LEX_INTEGER, 0, 18446744073709551616.0, JSON_NOTATION_PLAIN, 0,
-                   true},
+        NumberCase{
+            "9223372036854775807",
+            JSON_LEX_INTEGER,
+            9223372036854775807LL,
+            9223372036854775807.0,
+            JSON_NOTATION_PLAIN,
+            0,
+            false},
+        NumberCase{
+            "-9223372036854775808",
+            JSON_LEX_INTEGER,
+            static_cast<long long>(1ULL << 63),
+            -9223372036854775808.0,
+            JSON_NOTATION_PLAIN,
+            0,
+            false},
+        NumberCase{
+            "9223372036854775808",
+            JSON_LEX_INTEGER,
+            static_cast<long long>(1ULL << 63),
+            9223372036854775808.0,
+            JSON_NOTATION_PLAIN,
+            0,
+            true},
+        NumberCase{
+            "18446744073709551616",
+            JSON_LEX_INTEGER,
+            0,
+            18446744073709551616.0,
+            JSON_NOTATION_PLAIN,
+            0,
+            true},
         NumberCase{"1e65535", JSON_LEX_REAL, 1, 1.0, JSON_NOTATION_EXPONENT, 65535, false},
-        NumberCase{"-", 0, 0, 0, 0, 0, false}, NumberCase{"-x", 0, 0, 0, 0, 0, false},
-        NumberCase{"1.", 0, 0, 0, 0, 0, false}, NumberCase{"1.x", 0, 0, 0, 0, 0, false},
-        NumberCase{"1e", 0, 0, 0, 0, 0, false}, NumberCase{"1e+", 0, 0, 0, 0, 0, false},
-        NumberCase{"1ex", 0, 0, 0, 0, 0, false}, NumberCase{"x", 0, 0, 0, 0, 0, false}));
+        NumberCase{"-", 0, 0, 0, 0, 0, false},
+        NumberCase{"-x", 0, 0, 0, 0, 0, false},
+        NumberCase{"1.", 0, 0, 0, 0, 0, false},
+        NumberCase{"1.x", 0, 0, 0, 0, 0, false},
+        NumberCase{"1e", 0, 0, 0, 0, 0, false},
+        NumberCase{"1e+", 0, 0, 0, 0, 0, false},
+        NumberCase{"1ex", 0, 0, 0, 0, 0, false},
+        NumberCase{"x", 0, 0, 0, 0, 0, false}));
 
 TEST(LexNumber, ExponentBeyondSixteenBitsOverflows) {
     NumberResult r = lexAll<256>("1e65536");
@@ -291,20 +330,27 @@ TEST_P(LiteralCases, MatchesCaseSensitively) {
     EXPECT_EQ(lexAll<5>(GetParam().text, true).state.status, GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(LexLiteral, LiteralCases,
-                         ::testing::Values(LiteralCase{"true", json::JSON_LEX_TRUE},
-                                           LiteralCase{"false", json::JSON_LEX_FALSE},
-                                           LiteralCase{"null", json::JSON_LEX_NULL},
-                                           LiteralCase{"nullx", json::JSON_LEX_NULL}, LiteralCase{"nul", 0},
-                                           LiteralCase{"nulx", 0}, LiteralCase{"trUe", 0},
-                                           LiteralCase{"fals e", 0}, LiteralCase{"x", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    LexLiteral,
+    LiteralCases,
+    ::testing::Values(
+        LiteralCase{"true", json::JSON_LEX_TRUE},
+        LiteralCase{"false", json::JSON_LEX_FALSE},
+        LiteralCase{"null", json::JSON_LEX_NULL},
+        LiteralCase{"nullx", json::JSON_LEX_NULL},
+        LiteralCase{"nul", 0},
+        LiteralCase{"nulx", 0},
+        LiteralCase{"trUe", 0},
+        LiteralCase{"fals e", 0},
+        LiteralCase{"x", 0}));
 
 TEST(LexLiteral, TheLastLetterIsConsumedThenTheTokenEnds) {
     lex::StaticSZLexSource<25> s;
     s.open("null,");
     s.advanceImpl();
     JsonLexState st{};
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(JsonUtility::lexLiteral(s, st));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(JsonUtility::lexLiteral(s, st));
     EXPECT_FALSE(JsonUtility::lexLiteral(s, st));
     EXPECT_EQ(st.status, json::JSON_LEX_NULL);
     EXPECT_EQ(s.ch, ',');

@@ -42,7 +42,9 @@ TEST(LexSource, CutSequenceIsAnIoError) {
 
 TEST(LexSource, StrayContinuationByteSwallowsTheNextByte) {
     StaticSZLexSource<25> s;
-    s.open("\x80" "AB");
+    s.open(
+        "\x80"
+        "AB");
     ASSERT_TRUE(s.advanceImpl());
     EXPECT_EQ(s.ch, 0x01);
     ASSERT_TRUE(s.advanceImpl());
@@ -52,7 +54,8 @@ TEST(LexSource, StrayContinuationByteSwallowsTheNextByte) {
 TEST(LexSource, CaptureKeepsFourBytesInReserve) {
     StaticSZLexSource<25> s;
     s.open("x");
-    for (int i = 0; i < 21; ++i) ASSERT_TRUE(s.capture('a'));
+    for (int i = 0; i < 21; ++i)
+        ASSERT_TRUE(s.capture('a'));
     EXPECT_FALSE(s.capture('a'));
     EXPECT_EQ(s.state, lex::LEX_STATE_OUT_OF_MEMORY);
     EXPECT_EQ(s.captureSize(), 21u);
@@ -62,12 +65,14 @@ TEST(LexSource, CaptureKeepsFourBytesInReserve) {
     EXPECT_EQ(s.state, lex::LEX_STATE_OK);
     EXPECT_EQ(s.captureSize(), 0u);
     EXPECT_STREQ(s.captureBuffer(), "");
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(s.capture('a'));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(s.capture('a'));
     EXPECT_TRUE(s.capture(0x1F600));  // four bytes at size 20: size 24
     EXPECT_EQ(s.captureSize(), 24u);
     EXPECT_EQ(std::string(s.captureBuffer() + 20), "\xF0\x9F\x98\x80");
     s.clearCapture();
-    for (int i = 0; i < 21; ++i) ASSERT_TRUE(s.capture('a'));
+    for (int i = 0; i < 21; ++i)
+        ASSERT_TRUE(s.capture('a'));
     EXPECT_FALSE(s.capture(0x1F600));
     EXPECT_EQ(s.captureSize(), 21u);
 }
@@ -75,7 +80,8 @@ TEST(LexSource, CaptureKeepsFourBytesInReserve) {
 TEST(LexSource, CaptureEncodesUtf8) {
     StaticSZLexSource<25> s;
     s.open("");
-    for (int cp : {0x41, 0xE9, 0x20AC, 0x1F600}) ASSERT_TRUE(s.capture(cp));
+    for (int cp : {0x41, 0xE9, 0x20AC, 0x1F600})
+        ASSERT_TRUE(s.capture(cp));
     EXPECT_EQ(std::string(s.captureBuffer()), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(s.captureSize(), 10u);
 }

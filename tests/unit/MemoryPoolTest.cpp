@@ -132,10 +132,12 @@ TYPED_TEST(MemoryPoolTest, EveryByteOfCapacityHoldsData) {
     for (int i = 0; i < 256; i += 8) {
         unsigned char* p = bytes(pool.alloc(8));
         ASSERT_NE(p, nullptr);
-        for (int k = 0; k < 8; ++k) p[k] = static_cast<unsigned char>(i + k);
+        for (int k = 0; k < 8; ++k)
+            p[k] = static_cast<unsigned char>(i + k);
     }
     const unsigned char* all = bytes(pool.base());
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(all[i], i) << "at " << i;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(all[i], i) << "at " << i;
 }
 
 TEST(DynamicMemoryPoolTest, ReportsItsCapacity) {

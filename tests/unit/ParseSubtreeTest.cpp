@@ -190,7 +190,7 @@ TEST(ParseSubtree, RefusesNodesThatStartNoValue) {
         {"{}", 2, json::JSON_ERROR_NO_DATA},
         {"[]", 2, json::JSON_ERROR_NO_DATA},
         {"1", 2, json::JSON_ERROR_END_OF_DOCUMENT},
-        {"[\"a\":1]", 2, json::JSON_ERROR_UNKNOWN_STATE},  // on the error node
+        {"[\"a\":1]", 2, json::JSON_ERROR_UNKNOWN_STATE},                         // on the error node
         {"\"0123456789012345678901234567\"", 3, json::JSON_ERROR_UNKNOWN_STATE},  // on the end of parts
         {"", 0, json::JSON_ERROR_NO_DATA},
         {"   ", 0, json::JSON_ERROR_INVALID_VALUE},  // the first read's own error is kept
@@ -199,7 +199,8 @@ TEST(ParseSubtree, RefusesNodesThatStartNoValue) {
         withSource(25, row.text, [&](lex::LexSource& source) {
             mem::DynamicMemoryPool pool(256);
             json::JsonReader reader(source);
-            for (int i = 0; i < row.reads; ++i) reader.read();
+            for (int i = 0; i < row.reads; ++i)
+                reader.read();
             json::JsonElement e;
             e.type = json::JSON_TYPE_INTEGER;
             e.value.integer = 77;
@@ -315,7 +316,8 @@ TEST(ParseSubtree, NestingIsBoundedNotByThePool) {
     auto arrays = [](size_t n) { return std::string(n, '[') + std::string(n, ']'); };
     auto objects = [](size_t n) {
         std::string s;
-        for (size_t i = 0; i < n; ++i) s += "{\"a\":";
+        for (size_t i = 0; i < n; ++i)
+            s += "{\"a\":";
         return s + "1" + std::string(n, '}');
     };
     mem::DynamicMemoryPool big(64ULL << 20);  // room for far more than the bound
@@ -325,8 +327,11 @@ TEST(ParseSubtree, NestingIsBoundedNotByThePool) {
         big.freeAll();
         EXPECT_TRUE(parseDocument(cap, objects(json::JSON_MAX_DEPTH), big).ok);
         big.freeAll();
-        for (const std::string& deep : {arrays(json::JSON_MAX_DEPTH + 1), objects(json::JSON_MAX_DEPTH + 1),
-                                        arrays(1000000), objects(1000000)}) {
+        for (const std::string& deep :
+             {arrays(json::JSON_MAX_DEPTH + 1),
+              objects(json::JSON_MAX_DEPTH + 1),
+              arrays(1000000),
+              objects(1000000)}) {
             Parsed p = parseDocument(cap, deep, big);
             EXPECT_FALSE(p.ok);
             EXPECT_EQ(p.lastError, json::JSON_ERROR_TOO_DEEP);

@@ -88,13 +88,14 @@ TEST(ScanMatchFields, Failures) {
         const char* text;
         unsigned char error;
         signed char node;
-    } rows[] = {{"}", json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_NODE_OBJECT},
-                {"\"ab", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
-                {"\"a\nb\":1}", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
-                {"\"a\": ", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_ERROR},
-                {"\"a\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
-                {"\"zzz\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
-                {"\"x\":1,", json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, json::JSON_NODE_ERROR}};
+    } rows[] = {
+        {"}", json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_NODE_OBJECT},
+        {"\"ab", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
+        {"\"a\nb\":1}", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
+        {"\"a\": ", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_ERROR},
+        {"\"a\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
+        {"\"zzz\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
+        {"\"x\":1,", json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, json::JSON_NODE_ERROR}};
     for (const auto& row : rows) {
         Fixture f(row.text);
         const char* names[] = {"a"};
@@ -124,12 +125,13 @@ TEST(ScanMatchSiblings, Failures) {
         const char* text;
         unsigned char error;
         signed char node;
-    } rows[] = {{"\"ab", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
-                {"\"a\rb\":1}", json::JSON_ERROR_INVALID_VALUE, json::JSON_NODE_OBJECT},
-                {"\"x\": ", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_ERROR},
-                {"\"x\":1,  ", json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, json::JSON_NODE_ERROR},
-                {"\"x\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
-                {"\"abc\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT}};
+    } rows[] = {
+        {"\"ab", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
+        {"\"a\rb\":1}", json::JSON_ERROR_INVALID_VALUE, json::JSON_NODE_OBJECT},
+        {"\"x\": ", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_ERROR},
+        {"\"x\":1,  ", json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, json::JSON_NODE_ERROR},
+        {"\"x\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
+        {"\"abc\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT}};
     for (const auto& row : rows) {
         Fixture f(row.text);
         EXPECT_FALSE(f.reader.scanMatchSiblings("abc")) << row.text;

@@ -99,10 +99,11 @@ TEST(SkipToField, InvalidArguments) {
         const char* name;
         signed char scope;
         unsigned long long* depth;
-    } rows[] = {{nullptr, json::JSON_SCOPE_FOLLOWING, nullptr},
-                {"a", 3, nullptr},
-                {"a", -1, &depth},
-                {"a", json::JSON_SCOPE_DESCENDANTS, nullptr}};
+    } rows[] = {
+        {nullptr, json::JSON_SCOPE_FOLLOWING, nullptr},
+        {"a", 3, nullptr},
+        {"a", -1, &depth},
+        {"a", json::JSON_SCOPE_DESCENDANTS, nullptr}};
     for (const auto& row : rows) {
         Doc d("{\"a\":1}");
         EXPECT_FALSE(d.reader.skipToField(row.name, row.scope, row.depth));
@@ -115,12 +116,13 @@ TEST(SkipToField, Failures) {
     struct {
         const char* text;
         unsigned char error;
-    } rows[] = {{"[", json::JSON_ERROR_UNTERMINATED_ARRAY},
-                {"{\"x\":{", json::JSON_ERROR_UNTERMINATED_OBJECT},
-                {"{\"x\":\"ab", json::JSON_ERROR_UNTERMINATED_STRING},
-                {"{\"id\":", json::JSON_ERROR_FIELD_NO_VALUE},
-                {"{\"id\"", 0},
-                {"", 0}};
+    } rows[] = {
+        {"[", json::JSON_ERROR_UNTERMINATED_ARRAY},
+        {"{\"x\":{", json::JSON_ERROR_UNTERMINATED_OBJECT},
+        {"{\"x\":\"ab", json::JSON_ERROR_UNTERMINATED_STRING},
+        {"{\"id\":", json::JSON_ERROR_FIELD_NO_VALUE},
+        {"{\"id\"", 0},
+        {"", 0}};
     for (const auto& row : rows) {
         Doc d(row.text);
         EXPECT_FALSE(d.reader.skipToField("id", json::JSON_SCOPE_FOLLOWING)) << row.text;
@@ -146,14 +148,15 @@ TEST(SkipToIndex, Elements) {
         bool found;
         const char* value;
         signed char node;
-    } rows[] = {{"[]", 0, false, "", json::JSON_NODE_END_ARRAY},
-                {"[]", 3, false, "", json::JSON_NODE_END_ARRAY},
-                {"[10,20]", 2, false, "", json::JSON_NODE_END_ARRAY},
-                {"[10,20]", 1, true, "20", json::JSON_NODE_VALUE},
-                {"[10,20]", 0, true, "10", json::JSON_NODE_VALUE},
-                {"[[1],[2],[3]]", 2, true, "", json::JSON_NODE_ARRAY},
-                {"[{\"a\":[]},\"s\",{}]", 2, true, "", json::JSON_NODE_OBJECT},
-                {"{\"a\":1}", 0, false, "", json::JSON_NODE_OBJECT}};
+    } rows[] = {
+        {"[]", 0, false, "", json::JSON_NODE_END_ARRAY},
+        {"[]", 3, false, "", json::JSON_NODE_END_ARRAY},
+        {"[10,20]", 2, false, "", json::JSON_NODE_END_ARRAY},
+        {"[10,20]", 1, true, "20", json::JSON_NODE_VALUE},
+        {"[10,20]", 0, true, "10", json::JSON_NODE_VALUE},
+        {"[[1],[2],[3]]", 2, true, "", json::JSON_NODE_ARRAY},
+        {"[{\"a\":[]},\"s\",{}]", 2, true, "", json::JSON_NODE_OBJECT},
+        {"{\"a\":1}", 0, false, "", json::JSON_NODE_OBJECT}};
     for (const auto& row : rows) {
         Doc d(row.text);
         EXPECT_EQ(d.reader.skipToIndex(row.index), row.found) << row.text << " " << row.index;
@@ -174,8 +177,9 @@ TEST(SkipToIndex, FromAField) {
 
 // The navigation path of a query: field, element, field, element, field.
 TEST(Navigation, PathThroughFieldsAndIndices) {
-    Doc d("{\"id\":1,\"seasons\":[{\"episodes\":[{\"name\":\"a\"}]},{\"x\":{\"name\":\"no\"},\"episodes\":"
-          "[{\"id\":5},{\"name\":\"a very long episode name, longer than the buffer\"}]}]}");
+    Doc d(
+        "{\"id\":1,\"seasons\":[{\"episodes\":[{\"name\":\"a\"}]},{\"x\":{\"name\":\"no\"},\"episodes\":"
+        "[{\"id\":5},{\"name\":\"a very long episode name, longer than the buffer\"}]}]}");
     ASSERT_TRUE(d.reader.skipToField("seasons", json::JSON_SCOPE_CHILDREN));
     ASSERT_TRUE(d.reader.read());
     ASSERT_TRUE(d.reader.skipToIndex(1));

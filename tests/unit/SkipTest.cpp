@@ -50,11 +50,12 @@ TEST(SkipObjectOrArrayOrValuePart, WhereTheSourceIsLeft) {
         const char* text;
         int ch;
         signed char node;
-    } rows[] = {{"123 ,\"x\":1", ',', json::JSON_NODE_VALUE},
-                {"true]", ']', json::JSON_NODE_VALUE},
-                {"\"a,b\" ,", ',', json::JSON_NODE_VALUE},
-                {"{\"a\":[1,{}]} ,", ',', json::JSON_NODE_END_OBJECT},
-                {"[[1],[2]] ,", ',', json::JSON_NODE_END_ARRAY}};
+    } rows[] = {
+        {"123 ,\"x\":1", ',', json::JSON_NODE_VALUE},
+        {"true]", ']', json::JSON_NODE_VALUE},
+        {"\"a,b\" ,", ',', json::JSON_NODE_VALUE},
+        {"{\"a\":[1,{}]} ,", ',', json::JSON_NODE_END_OBJECT},
+        {"[[1],[2]] ,", ',', json::JSON_NODE_END_ARRAY}};
     for (const auto& row : rows) {
         Fixture f(row.text);
         EXPECT_TRUE(f.reader.skipObjectOrArrayOrValuePart()) << row.text;
@@ -128,7 +129,7 @@ TEST(SkipSubtree, FromInnerNodes) {
     ASSERT_TRUE(r.read());  // [
     ASSERT_TRUE(r.skipSubtree());
     EXPECT_STREQ(r.value(), "c");
-    ASSERT_TRUE(r.read());  // 4
+    ASSERT_TRUE(r.read());         // 4
     ASSERT_TRUE(r.skipSubtree());  // a value: the next node
     EXPECT_STREQ(r.value(), "d");
     ASSERT_TRUE(r.skipSubtree());

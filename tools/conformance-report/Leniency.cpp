@@ -8,8 +8,10 @@ const std::vector<Leniency>& leniencies() {
          "A `]` or `}` after a value is reported as `JSON_NODE_END_ARRAY` or `JSON_NODE_END_OBJECT` "
          "whatever was opened before: brackets are not matched, neither against each other nor "
          "against the root's end.",
-         {"n_array_extra_close.json", "n_structure_array_with_extra_array_close.json",
-          "n_structure_close_unopened_array.json", "n_structure_object_followed_by_closing_object.json"}},
+         {"n_array_extra_close.json",
+          "n_structure_array_with_extra_array_close.json",
+          "n_structure_close_unopened_array.json",
+          "n_structure_object_followed_by_closing_object.json"}},
         {"More than one value at the root",
          "After the root value the reader goes on as after any value, so a second value at the "
          "root is simply the next node.",

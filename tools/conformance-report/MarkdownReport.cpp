@@ -90,8 +90,9 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         if (d.primary().accepted) ++c.accepted;
         for (const SourceRun& r : d.runs) {
             if (!r.outcome.ended) {
-                rep.problems.push_back(d.name + ": the reader did not end (" + r.source + ", capacity " +
-                                       std::to_string(r.capacity) + ")");
+                rep.problems.push_back(
+                    d.name + ": the reader did not end (" + r.source + ", capacity " +
+                    std::to_string(r.capacity) + ")");
             }
         }
     }

@@ -32,21 +32,11 @@ void NodeText::add(const json::JsonReader& reader) {
     }
     const char* v = reader.value() != nullptr ? reader.value() : "";
     switch (reader.nodeType) {
-        case json::JSON_NODE_OBJECT:
-            token("{");
-            break;
-        case json::JSON_NODE_END_OBJECT:
-            token("}");
-            break;
-        case json::JSON_NODE_ARRAY:
-            token("[");
-            break;
-        case json::JSON_NODE_END_ARRAY:
-            token("]");
-            break;
-        case json::JSON_NODE_FIELD:
-            token("\"" + printable(v) + "\":");
-            break;
+        case json::JSON_NODE_OBJECT: token("{"); break;
+        case json::JSON_NODE_END_OBJECT: token("}"); break;
+        case json::JSON_NODE_ARRAY: token("["); break;
+        case json::JSON_NODE_END_ARRAY: token("]"); break;
+        case json::JSON_NODE_FIELD: token("\"" + printable(v) + "\":"); break;
         case json::JSON_NODE_VALUE:
             token(reader.valueType == json::JSON_TYPE_STRING ? "\"" + printable(v) + "\"" : printable(v));
             break;
@@ -63,9 +53,7 @@ void NodeText::add(const json::JsonReader& reader) {
             if (partsAreString) out += '"';
             inParts = false;
             break;
-        default:
-            token("?");
-            break;
+        default: token("?"); break;
     }
 }
 

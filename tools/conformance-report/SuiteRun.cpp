@@ -107,30 +107,18 @@ const Outcome& DocumentResult::primary() const { return runs[1].outcome; }
 
 const char* nodeTypeName(signed char nodeType) {
     switch (nodeType) {
-        case json::JSON_NODE_ERROR:
-            return "JSON_NODE_ERROR";
-        case json::JSON_NODE_END_DOCUMENT:
-            return "JSON_NODE_END_DOCUMENT";
-        case json::JSON_NODE_INITIAL:
-            return "JSON_NODE_INITIAL";
-        case json::JSON_NODE_VALUE:
-            return "JSON_NODE_VALUE";
-        case json::JSON_NODE_FIELD:
-            return "JSON_NODE_FIELD";
-        case json::JSON_NODE_ARRAY:
-            return "JSON_NODE_ARRAY";
-        case json::JSON_NODE_END_ARRAY:
-            return "JSON_NODE_END_ARRAY";
-        case json::JSON_NODE_OBJECT:
-            return "JSON_NODE_OBJECT";
-        case json::JSON_NODE_END_OBJECT:
-            return "JSON_NODE_END_OBJECT";
-        case json::JSON_NODE_VALUE_PART:
-            return "JSON_NODE_VALUE_PART";
-        case json::JSON_NODE_END_VALUE_PART:
-            return "JSON_NODE_END_VALUE_PART";
-        default:
-            return "unknown node";
+        case json::JSON_NODE_ERROR: return "JSON_NODE_ERROR";
+        case json::JSON_NODE_END_DOCUMENT: return "JSON_NODE_END_DOCUMENT";
+        case json::JSON_NODE_INITIAL: return "JSON_NODE_INITIAL";
+        case json::JSON_NODE_VALUE: return "JSON_NODE_VALUE";
+        case json::JSON_NODE_FIELD: return "JSON_NODE_FIELD";
+        case json::JSON_NODE_ARRAY: return "JSON_NODE_ARRAY";
+        case json::JSON_NODE_END_ARRAY: return "JSON_NODE_END_ARRAY";
+        case json::JSON_NODE_OBJECT: return "JSON_NODE_OBJECT";
+        case json::JSON_NODE_END_OBJECT: return "JSON_NODE_END_OBJECT";
+        case json::JSON_NODE_VALUE_PART: return "JSON_NODE_VALUE_PART";
+        case json::JSON_NODE_END_VALUE_PART: return "JSON_NODE_END_VALUE_PART";
+        default: return "unknown node";
     }
 }
 

@@ -55,13 +55,14 @@ int main(int argc, char** argv) {
         if (it->path().extension() == ".json" && it->is_regular_file()) files.push_back(it->path());
     }
     if (ec) {
-        std::fprintf(stderr, "pulljson-conformance-report: cannot read %s: %s\n", dir.c_str(),
-                     ec.message().c_str());
+        std::fprintf(
+            stderr, "pulljson-conformance-report: cannot read %s: %s\n", dir.c_str(), ec.message().c_str());
         return 2;
     }
     if (files.empty()) return usage("no .json documents in the folder");
-    std::sort(files.begin(), files.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename() < b.filename();
+    });
 
     std::vector<report::DocumentResult> results;
     for (const fs::path& f : files) {

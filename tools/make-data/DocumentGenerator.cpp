@@ -59,10 +59,23 @@ const char* const LAST_NAMES[] = {
     "𠮷田",   "Nakamura", "Delacroix",
 };
 const char* const CHARACTER_ROLES[] = {
-    "Ser Arlan",      "The Ferryman",   "Maester Oswin", "Captain Vey", "Old Nan",
-    "Lady Corra",     "Young Edric",    "Innkeeper",     "Septa Lune",  "The Dragon 🐉 (voice)",
-    "Harbour Master", "Detective 東京", "Herself",       "Himself",     "Messenger",
-    "Zoë's Mother",   "Guard #2",
+    "Ser Arlan",
+    "The Ferryman",
+    "Maester Oswin",
+    "Captain Vey",
+    "Old Nan",
+    "Lady Corra",
+    "Young Edric",
+    "Innkeeper",
+    "Septa Lune",
+    "The Dragon 🐉 (voice)",
+    "Harbour Master",
+    "Detective 東京",
+    "Herself",
+    "Himself",
+    "Messenger",
+    "Zoë's Mother",
+    "Guard #2",
 };
 const char* const WORDS[] = {
     "the",     "a",        "of",      "and",    "to",       "in",       "while",      "as",      "north",
@@ -77,8 +90,13 @@ const char* const WORDS[] = {
 // Spliced into overviews for the escapes they force: quotes, backslash, tab,
 // a slash, and non-ASCII letters.
 const char* const PHRASES[] = {
-    "the so-called \"Iron Bargain\"", "a ledger marked AC\\DC", "watch\tand\twait",   "open 24/7",
-    "a café in Zoë's quarter",        "the 🐉 banner",           "an envoy from 東京",
+    "the so-called \"Iron Bargain\"",
+    "a ledger marked AC\\DC",
+    "watch\tand\twait",
+    "open 24/7",
+    "a café in Zoë's quarter",
+    "the 🐉 banner",
+    "an envoy from 東京",
 };
 const char* const EPISODE_TITLE_WORDS[] = {
     "Winter", "Is",     "Coming", "The",    "Kingsroad", "Lord",  "Snow",  "Broken",    "Things",  "Wolf",
@@ -359,23 +377,12 @@ private:
         for (std::size_t i = 0; i < value.size(); ++i) {
             unsigned char c = static_cast<unsigned char>(value[i]);
             switch (c) {
-                case '"':
-                    text_ += "\\\"";
-                    continue;
-                case '\\':
-                    text_ += "\\\\";
-                    continue;
-                case '\n':
-                    text_ += "\\n";
-                    continue;
-                case '\t':
-                    text_ += "\\t";
-                    continue;
-                case '\r':
-                    text_ += "\\r";
-                    continue;
-                default:
-                    break;
+                case '"': text_ += "\\\""; continue;
+                case '\\': text_ += "\\\\"; continue;
+                case '\n': text_ += "\\n"; continue;
+                case '\t': text_ += "\\t"; continue;
+                case '\r': text_ += "\\r"; continue;
+                default: break;
             }
             if (c < 0x20) {
                 appendUnicodeEscape(c);
@@ -818,8 +825,7 @@ bool parseSize(const char* text, unsigned long long& bytes) {
     unsigned long long n = std::strtoull(text, &end, 10);
     unsigned long long unit = 1;
     switch (*end) {
-        case '\0':
-            break;
+        case '\0': break;
         case 'k':
         case 'K':
             unit = 1ull << 10;
@@ -835,8 +841,7 @@ bool parseSize(const char* text, unsigned long long& bytes) {
             unit = 1ull << 30;
             ++end;
             break;
-        default:
-            return false;
+        default: return false;
     }
     if (*end != '\0' || n == 0 || n > MAX_SIZE / unit) return false;
     bytes = n * unit;
