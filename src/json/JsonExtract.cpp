@@ -7,6 +7,7 @@
 #include "detail/PoolObjects.h"
 #include "detail/SubtreeParser.h"
 #include "json/JsonReader.h"
+#include "json/JsonUtility.h"
 
 namespace json {
 
@@ -45,6 +46,23 @@ int scanMember(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x) {
     pool.unalloc(static_cast<unsigned long>(pool.used() - before));
     x.workFields = nullptr;
     return k;
+}
+
+// Passes the scalar the reader stands on (its later chunks too) as a nested
+// parse would leave it: the source on the next sibling or the closing
+// bracket, the node JSON_NODE_FIELD. Nothing is stored.
+bool passScalar(JsonReader& r) {
+    while (r.nodeType == JSON_NODE_VALUE_PART) {
+        if (!r.read()) return false;
+    }
+    if (r.nodeType == JSON_NODE_ERROR || r.lastError != 0) return false;
+    if (!JsonUtility::skipWhiteSpace(*r.source)) {
+        r.error(*r.source);
+        return false;
+    }
+    if (!r.skipIfComma()) return false;
+    r.nodeType = JSON_NODE_FIELD;
+    return true;
 }
 
 // The reader has just read the object's "{".
@@ -167,6 +185,12 @@ bool extractAt(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, bool nest
                 continue;
             case JSON_NODE_ARRAY: return arrayStep(r, pool, x, level);
             case JSON_NODE_OBJECT: return objectStep(r, pool, x, level);
+            case JSON_NODE_VALUE:
+            case JSON_NODE_VALUE_PART:
+                // A scalar where the request goes deeper: below a container
+                // that path is missing, like a missing name, and the other
+                // paths go on; at the top the document has another shape.
+                return nested && passScalar(r);
             default: return false;  // the document has another shape here
         }
     }

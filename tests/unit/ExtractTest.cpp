@@ -207,8 +207,14 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
          false, {"<undefined>"}},
         {"an index record meets an object", "{\"a\":1}", [](Request& r) { return r.array({{0, r.leaf()}}); }, false,
          {"<undefined>"}},
+        // Below the top a scalar where the request goes deeper is a missing
+        // path: its result stays, and the paths after it are still filled.
         {"a name record meets a member string", "{\"a\":\"s\"}",
-         [](Request& r) { return r.object({{"a", r.object({{"b", r.leaf()}})}}); }, false, {"<undefined>"}},
+         [](Request& r) { return r.object({{"a", r.object({{"b", r.leaf()}})}}); }, true, {"<undefined>"}},
+        {"a missing path before a found one", "{\"a\":null,\"b\":[1,2],\"c\":\"long string of more than the buffer\",\"d\":4}",
+         [](Request& r) { return r.object({{"a", r.object({{"x", r.leaf()}})}, {"b", r.array({{1, r.leaf()}})},
+                                           {"c", r.array({{0, r.leaf()}})}, {"d", r.leaf()}}); },
+         true, {"<undefined>", "2", "<undefined>", "4"}},
         {"no input", "", [](Request& r) { return r.object({{"a", r.leaf()}}); }, false, {"<undefined>"}},
     };
     // clang-format on
