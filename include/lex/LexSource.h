@@ -84,13 +84,19 @@ public:
             state = LEX_STATE_OUT_OF_MEMORY;
             return false;
         }
+        appendCodePoint(codePoint);
+        return true;
+    }
+
+    // capture() without its room test, for callers that have just made it
+    // (four free bytes): the UTF-8 bytes of the code point, appended.
+    void appendCodePoint(int codePoint) {
         unsigned cp = static_cast<unsigned>(codePoint);
         if (cp < 0x80) {
             appendCapture(static_cast<char>(cp));
         } else {
             captureMultiByte(cp);
         }
-        return true;
     }
 
     // The scan every consumer uses: runs the virtual scan from `position`

@@ -45,7 +45,7 @@ bool JsonUtility::undecorate(lex::LexSource& source, int& codePoint, bool captur
     }
     if (c != '\\') {
         codePoint = c;
-        if (capture) source.capture(c);
+        if (capture) source.appendCodePoint(c);  // room was made sure of above
         source.advanceImpl();
         return true;
     }
