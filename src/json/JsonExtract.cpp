@@ -75,8 +75,9 @@ bool objectStep(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned
     for (;;) {
         if (r.nodeType == JSON_NODE_ERROR) return false;
         if (r.lastError != 0) return r.nodeType == JSON_NODE_END_OBJECT && finishStep(r);
-        if (r.nodeType == JSON_NODE_END_OBJECT && r.objectDepth < depth && !onChar(s, '"'))
-            return finishStep(r);
+        // This object's "}" has been consumed (by the scan of its last
+        // member): whatever follows, even a string, is outside it.
+        if (r.nodeType == JSON_NODE_END_OBJECT && r.objectDepth < depth) return finishStep(r);
         if (onChar(s, '}')) {
             // The object ends (or is empty) with requested names missing:
             // their results stay as the caller set them.

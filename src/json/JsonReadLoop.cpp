@@ -19,6 +19,15 @@ inline bool atTerminator(const lex::LexSource& s) {
     return s.ch == ',' || s.ch == ']' || s.ch == '}';
 }
 
+// What may follow a number or literal: a terminator, or, at the root, any
+// next value after whitespace (one root value after another, as in
+// newline-delimited JSON). `12a` stays invalid.
+inline bool endsToken(const JsonReader& r, unsigned long long tokenEnd) {
+    const lex::LexSource& s = *r.source;
+    if (atTerminator(s)) return true;
+    return s.position > tokenEnd && r.objectDepth == 0 && r.arrayDepth == 0;
+}
+
 // A scaled integer part as int64. Outside the range (or NaN, from 0 times an
 // exponent too large for a double) the integer form is not defined: keep a
 // saturated value rather than convert out of range.
@@ -243,12 +252,13 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
             }
             s.clearCapture();
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
+            const unsigned long long tokenEnd = s.position;
             if (number) {
                 if (!JsonUtility::skipWhiteSpace(s)) {
                     error(s);
                     return false;
                 }
-                if (lexState.status != 0 && atTerminator(s)) {
+                if (lexState.status != 0 && endsToken(*this, tokenEnd)) {
                     completeNumber(lexState, valueType);
                     nodeType = JSON_NODE_VALUE;
                     return true;
@@ -260,7 +270,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 return false;
             }
             JsonUtility::skipWhiteSpace(s);
-            if (lexState.status != 0 && s.state >= lex::LEX_STATE_EOF && atTerminator(s)) {
+            if (lexState.status != 0 && s.state >= lex::LEX_STATE_EOF && endsToken(*this, tokenEnd)) {
                 nodeType = JSON_NODE_VALUE;
                 return true;
             }
@@ -328,11 +338,12 @@ bool JsonReader::readValuePart() {
             const bool number = valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER;
             s.clearCapture();
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
+            const unsigned long long tokenEnd = s.position;
             if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
                 error(s);
                 return false;
             }
-            if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !atTerminator(s)) {
+            if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !endsToken(*this, tokenEnd)) {
                 recoverValue();
                 error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
                 return false;

@@ -211,6 +211,9 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
         // path: its result stays, and the paths after it are still filled.
         {"a name record meets a member string", "{\"a\":\"s\"}",
          [](Request& r) { return r.object({{"a", r.object({{"b", r.leaf()}})}}); }, true, {"<undefined>"}},
+        {"a missing name, and a string right after the object", "[{\"id\":5,\"x\":1} \"next\"]",
+         [](Request& r) { return r.array({{0, r.object({{"id", r.leaf()}, {"y", r.leaf()}})}}); }, true,
+         {"5", "<undefined>"}},
         {"a missing path before a found one", "{\"a\":null,\"b\":[1,2],\"c\":\"long string of more than the buffer\",\"d\":4}",
          [](Request& r) { return r.object({{"a", r.object({{"x", r.leaf()}})}, {"b", r.array({{1, r.leaf()}})},
                                            {"c", r.array({{0, r.leaf()}})}, {"d", r.leaf()}}); },

@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"{\"a\"}", "{ | VALUE 16"},
         TraceCase{"  ", "| VALUE 15"},
         TraceCase{"12a", "| INITIAL 15"},
+        // At the root, values may follow each other after whitespace.
+        TraceCase{"1\n2 true null {}", "N:1 N:2 B:true Z:null { } | END"},
+        TraceCase{"[1] 2", "[ N:1 ] N:2 | END"},
         TraceCase{"\"abc", "| VALUE 3"},
         TraceCase{"[1,2,]", "[ N:1 N:2 | VALUE 15"},
         TraceCase{"[tru]", "[ | VALUE 15"},

@@ -43,6 +43,33 @@ bool parseCapacity(const char* command, const char* text, unsigned long long& ca
     return true;
 }
 
+bool parsePoolBytes(const char* command, const char* text, unsigned long long& bytes) {
+    std::size_t length = std::strlen(text);
+    unsigned long long scale = 1;
+    if (length > 0) {
+        switch (text[length - 1]) {
+            case 'k':
+            case 'K': scale = 1ULL << 10; break;
+            case 'M': scale = 1ULL << 20; break;
+            case 'G': scale = 1ULL << 30; break;
+            default: break;
+        }
+    }
+    const std::size_t digitCount = scale == 1 ? length : length - 1;
+    bool digits = digitCount > 0 && digitCount <= 13;
+    for (std::size_t i = 0; digits && i < digitCount; ++i)
+        digits = text[i] >= '0' && text[i] <= '9';
+    const unsigned long long value = digits ? std::strtoull(text, nullptr, 10) : 0;
+    if (!digits || value > MAX_POOL_BYTES / scale) {
+        std::string message = "pool size '" + std::string(text) +
+                              "' is not a byte count (digits with an optional K, M or G; at most 1024G)";
+        usageError(command, message.c_str());
+        return false;
+    }
+    bytes = value * scale;
+    return true;
+}
+
 // Matches `--name` and `--name=value`; `value` is null in the first form.
 bool matchOption(const char* arg, const char* name, const char*& value) {
     const std::size_t n = std::strlen(name);
@@ -71,7 +98,7 @@ int usageError(const char* command, const char* message, const char* detail) {
     return EXIT_USAGE;
 }
 
-bool parseCommandLine(const char* command, int argc, char** argv, CommandLine& line) {
+bool parseCommandLine(const char* command, int argc, char** argv, CommandLine& line, unsigned extraOptions) {
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
@@ -87,10 +114,16 @@ bool parseCommandLine(const char* command, int argc, char** argv, CommandLine& l
             line.help = true;
             continue;
         }
+        if ((extraOptions & OPTION_LINES) != 0 && std::strcmp(arg, "--lines") == 0) {
+            line.lines = true;
+            continue;
+        }
         const char* value = nullptr;
         const bool source = matchOption(arg, "--source", value);
         const bool capacity = !source && matchOption(arg, "--capacity", value);
-        if (!source && !capacity) {
+        const bool pool =
+            !source && !capacity && (extraOptions & OPTION_POOL) != 0 && matchOption(arg, "--pool", value);
+        if (!source && !capacity && !pool) {
             usageError(command, "unknown option", arg);
             return false;
         }
@@ -101,10 +134,10 @@ bool parseCommandLine(const char* command, int argc, char** argv, CommandLine& l
             }
             value = argv[++i];
         }
-        if (source ? !parseSource(command, value, line.input.kind)
-                   : !parseCapacity(command, value, line.input.capacity)) {
-            return false;
-        }
+        const bool parsed = source     ? parseSource(command, value, line.input.kind)
+                            : capacity ? parseCapacity(command, value, line.input.capacity)
+                                       : parsePoolBytes(command, value, line.poolBytes);
+        if (!parsed) return false;
     }
     return true;
 }

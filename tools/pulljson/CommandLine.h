@@ -7,16 +7,31 @@
 
 namespace tool {
 
+// Options that only some commands take; each command names the ones it
+// accepts, and the others are unknown options to it.
+constexpr unsigned OPTION_LINES = 1;  // --lines
+constexpr unsigned OPTION_POOL = 2;   // --pool BYTES
+
+constexpr unsigned long long DEFAULT_POOL_BYTES = 1ULL << 20;
+// Far beyond any sensible pool, and small enough that the suffixes cannot
+// overflow.
+constexpr unsigned long long MAX_POOL_BYTES = 1ULL << 40;
+
 struct CommandLine {
     InputSpec input;  // path left null: the command picks its operand
     bool help = false;
+    bool lines = false;  // one root value after another
+    unsigned long long poolBytes = DEFAULT_POOL_BYTES;
     std::vector<const char*> operands;  // in order; "-" is an operand
 };
 
-// Parses `--source KIND`, `--capacity N` (also in the --name=value form),
+// Parses `--source KIND`, `--capacity N`, and where `extraOptions` allows,
+// `--lines` and `--pool BYTES` (digits with an optional K, M or G suffix,
+// powers of 1024); the options with a value also in the --name=value form;
 // `-h`/`--help` and `--` (ends the options) among the operands of `command`.
 // False, after a one-line message on standard error, on a usage error.
-bool parseCommandLine(const char* command, int argc, char** argv, CommandLine& line);
+bool parseCommandLine(
+    const char* command, int argc, char** argv, CommandLine& line, unsigned extraOptions = 0);
 
 // Prints "pulljson: <message>" and a pointer to the help of `command` (null
 // for the tool as a whole) as one line on standard error; returns EXIT_USAGE.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "ErrorPlace.h"
 #include "ExitStatus.h"
 #include "JsonText.h"
 #include "NodeNames.h"
@@ -14,7 +15,7 @@ namespace tool {
 namespace {
 
 constexpr char FIND_HELP[] =
-    "Usage: pulljson find [--source memory|mmap|file] [--capacity N] FILE NAME\n"
+    "Usage: pulljson find [--source memory|mmap|file] [--capacity N] [--lines] FILE NAME\n"
     "\n"
     "Prints the value of every field called NAME anywhere in the document in\n"
     "FILE, in document order, one a line: a string as a JSON string (ill-formed\n"
@@ -29,23 +30,16 @@ constexpr char FIND_HELP[] =
     "                  mmap: the file mapped into memory (not standard input,\n"
     "                  not an empty file); file: a C stream read byte by byte\n"
     "  --capacity N    capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
+    "  --lines         the document is one root value after another, as in\n"
+    "                  newline-delimited JSON: each line starts with the index\n"
+    "                  of the value it was found in (from 0) and a tab\n"
     "  -h, --help      print this help and exit\n"
     "\n"
     "FILE '-' is standard input.\n"
     "Exit status: 0 the search reached the end cleanly, 1 the reader stopped on\n"
-    "an error (reported on standard error), 2 usage error or unreadable input.\n";
-
-int readerFailure(const json::JsonReader& reader) {
-    if (reader.lastError != 0) {
-        // The message is in the capture buffer (a constant text, truncated
-        // to the capacity).
-        std::fprintf(stderr, "pulljson: error %d: %s\n", reader.lastError, reader.source->captureBuffer());
-    } else {
-        std::fprintf(stderr, "pulljson: reading stopped at %s without an error code\n",
-                     nodeTypeName(reader.nodeType));
-    }
-    return EXIT_DOCUMENT_ERROR;
-}
+    "an error or the document was cut inside an object or array (reported on\n"
+    "standard error with the byte, and for a file the line and column, where it\n"
+    "stopped), 2 usage error or unreadable input.\n";
 
 // Joins the text of the value the reader has just read, reading on through
 // its chunks; the reader is left on its last node. False when a read fails.
@@ -57,41 +51,97 @@ bool collectValue(json::JsonReader& reader, std::string& text) {
     }
 }
 
-}  // namespace
+// The line for the field value the reader has just reached (the reader
+// then on its last node): a scalar joined from its chunks, or the type name
+// of a container, which is left open so that the search goes on inside it.
+bool appendHit(json::JsonReader& reader, std::string& line, std::string& text) {
+    if (!reader.read()) return false;
+    if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY) {
+        line += nodeTypeName(reader.nodeType);
+    } else {
+        text.clear();
+        if (!collectValue(reader, text)) return false;
+        if (reader.valueType == json::JSON_TYPE_STRING) {
+            appendJsonString(line, text.data(), text.size());
+        } else {
+            line += text;
+        }
+    }
+    line += '\n';
+    return true;
+}
 
-int printFieldValues(lex::LexSource& source, const char* name) {
-    json::JsonReader reader(source);
+// A search that ran to the end of the input inside an object or array has
+// met a cut document, which the search itself does not report.
+int endOfInput(json::JsonReader& reader, const char* path) {
+    if (static_cast<long long>(reader.objectDepth) > 0) {
+        reader.error(json::JSON_ERROR_UNTERMINATED_OBJECT, json::JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+        return reportReaderFailure(reader, path);
+    }
+    if (static_cast<long long>(reader.arrayDepth) > 0) {
+        reader.error(json::JSON_ERROR_UNTERMINATED_ARRAY, json::JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+        return reportReaderFailure(reader, path);
+    }
+    return EXIT_CLEAN;
+}
+
+int printAllValues(json::JsonReader& reader, const char* name, const char* path) {
     std::string text;
     std::string line;
     for (;;) {
         if (!reader.skipToField(name, json::JSON_SCOPE_FOLLOWING)) {
-            if (reader.lastError != 0 || reader.nodeType == json::JSON_NODE_ERROR) {
-                return readerFailure(reader);
-            }
-            return EXIT_CLEAN;
+            if (readerFailed(reader)) return reportReaderFailure(reader, path);
+            return endOfInput(reader, path);
         }
-        if (!reader.read()) return readerFailure(reader);
         line.clear();
-        if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY) {
-            // Left open: the next search starts inside it.
-            line += nodeTypeName(reader.nodeType);
-        } else {
-            text.clear();
-            if (!collectValue(reader, text)) return readerFailure(reader);
-            if (reader.valueType == json::JSON_TYPE_STRING) {
-                appendJsonString(line, text.data(), text.size());
-            } else {
-                line += text;
-            }
-        }
-        line += '\n';
+        if (!appendHit(reader, line, text)) return reportReaderFailure(reader, path);
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }
 
+// Searches each root value on its own, so that every hit can name the value
+// it is in.
+int printValuesPerRoot(json::JsonReader& reader, const char* name, const char* path) {
+    std::string text;
+    std::string line;
+    for (unsigned long long index = 0;; ++index) {
+        if (!reader.read()) {
+            if (readerFailed(reader)) return reportReaderFailure(reader, path);
+            return EXIT_CLEAN;
+        }
+        if (reader.nodeType != json::JSON_NODE_OBJECT && reader.nodeType != json::JSON_NODE_ARRAY) {
+            // A scalar root has no fields; pass over its chunks.
+            while (reader.nodeType == json::JSON_NODE_VALUE_PART) {
+                if (!reader.read()) return reportReaderFailure(reader, path);
+            }
+            continue;
+        }
+        // The containers open in this root, its own included; the search
+        // stops when it closes the root.
+        unsigned long long depth = 1;
+        while (reader.skipToField(name, json::JSON_SCOPE_DESCENDANTS, &depth)) {
+            line = std::to_string(index);
+            line += '\t';
+            if (!appendHit(reader, line, text)) return reportReaderFailure(reader, path);
+            if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY)
+                ++depth;
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+        if (readerFailed(reader)) return reportReaderFailure(reader, path);
+        if (depth != 0) return endOfInput(reader, path);  // the input ended inside this root
+    }
+}
+
+}  // namespace
+
+int printFieldValues(lex::LexSource& source, const char* name, const char* path, bool lines) {
+    json::JsonReader reader(source);
+    return lines ? printValuesPerRoot(reader, name, path) : printAllValues(reader, name, path);
+}
+
 int findCommand(int argc, char** argv) {
     CommandLine line;
-    if (!parseCommandLine("find", argc, argv, line)) return EXIT_USAGE;
+    if (!parseCommandLine("find", argc, argv, line, OPTION_LINES)) return EXIT_USAGE;
     if (line.help) {
         std::fputs(FIND_HELP, stdout);
         return EXIT_CLEAN;
@@ -102,7 +152,11 @@ int findCommand(int argc, char** argv) {
     }
     line.input.path = line.operands[0];
     const char* name = line.operands[1];
-    return runOnInput(line.input, [name](lex::LexSource& source) { return printFieldValues(source, name); });
+    const char* path = line.input.path;
+    const bool lines = line.lines;
+    return runOnInput(line.input, [name, path, lines](lex::LexSource& source) {
+        return printFieldValues(source, name, path, lines);
+    });
 }
 
 }  // namespace tool

@@ -105,8 +105,8 @@ int runWithCapacity(const InputSpec& input, const std::function<int(lex::LexSour
             lex::StaticFileLexSource<N> source;
             errno = 0;
             if (!source.open(path)) {
-                return inputFailure("open", input.path,
-                                    errno != 0 ? std::strerror(errno) : "unknown failure");
+                return inputFailure(
+                    "open", input.path, errno != 0 ? std::strerror(errno) : "unknown failure");
             }
             status = work(source);
             source.close();
@@ -126,20 +126,20 @@ bool isOfferedCapacity(unsigned long long capacity) {
 }
 
 int runOnInput(const InputSpec& input, const std::function<int(lex::LexSource&)>& work) {
-    static_assert(sizeof OFFERED_CAPACITIES / sizeof OFFERED_CAPACITIES[0] == 4,
-                  "every offered capacity needs its case below");
+    static_assert(
+        sizeof OFFERED_CAPACITIES / sizeof OFFERED_CAPACITIES[0] == 4,
+        "every offered capacity needs its case below");
     switch (input.capacity) {
-        case 25:
-            return runWithCapacity<25>(input, work);
-        case 64:
-            return runWithCapacity<64>(input, work);
-        case 256:
-            return runWithCapacity<256>(input, work);
-        case 4096:
-            return runWithCapacity<4096>(input, work);
+        case 25: return runWithCapacity<25>(input, work);
+        case 64: return runWithCapacity<64>(input, work);
+        case 256: return runWithCapacity<256>(input, work);
+        case 4096: return runWithCapacity<4096>(input, work);
         default:
-            std::fprintf(stderr, "pulljson: capacity %llu is not offered (allowed: %s)\n", input.capacity,
-                         OFFERED_CAPACITIES_TEXT);
+            std::fprintf(
+                stderr,
+                "pulljson: capacity %llu is not offered (allowed: %s)\n",
+                input.capacity,
+                OFFERED_CAPACITIES_TEXT);
             return EXIT_USAGE;
     }
 }

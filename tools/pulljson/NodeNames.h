@@ -1,4 +1,5 @@
-// Printable names of the reader's node and value types.
+// Printable names of the reader's node and value types, and the full
+// messages of its error codes.
 #pragma once
 
 namespace tool {
@@ -8,5 +9,8 @@ namespace tool {
 const char* nodeTypeName(signed char nodeType);
 // The JSON_TYPE_ name without its prefix ("STRING", "NULL"), or "UNKNOWN".
 const char* valueTypeName(signed char valueType);
+// The message constant that travels with error `code`, or null for a code
+// outside the table.
+const char* errorMessage(unsigned char code);
 
 }  // namespace tool

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "ErrorPlace.h"
 #include "ExitStatus.h"
 #include "JsonText.h"
 #include "NodeNames.h"
@@ -23,8 +24,11 @@ constexpr char NODES_HELP[] =
     "  \"text\"     the node's text, when it has one (ill-formed UTF-8 shown as U+FFFD)\n"
     "  \"integer\", \"real\"  a number's value (a non-finite real as null)\n"
     "  \"boolean\"  a boolean's value\n"
-    "A final line {\"end\":NODE,\"error\":CODE} tells how reading stopped, with\n"
-    "\"message\" added when CODE is not 0.\n"
+    "A final line {\"end\":NODE,\"error\":CODE,\"position\":P} tells how reading\n"
+    "stopped and how many bytes the source had consumed. When CODE is not 0,\n"
+    "\"message\" comes before \"position\"; when reading stopped anywhere but the\n"
+    "end of the document, \"line\" and \"column\" of byte P follow it (for a\n"
+    "file, not standard input), and standard error says the same.\n"
     "\n"
     "Options:\n"
     "  --source KIND   memory (default): the whole input read into a C string,\n"
@@ -64,7 +68,7 @@ void appendNode(std::string& line, const json::JsonReader& reader) {
 
 }  // namespace
 
-int printNodes(lex::LexSource& source) {
+int printNodes(lex::LexSource& source, const char* path) {
     json::JsonReader reader(source);
     std::string line;
     while (reader.read()) {
@@ -72,6 +76,7 @@ int printNodes(lex::LexSource& source) {
         appendNode(line, reader);
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
+    const bool clean = reader.nodeType == json::JSON_NODE_END_DOCUMENT && reader.lastError == 0;
     line = "{\"end\":\"";
     line += nodeTypeName(reader.nodeType);
     line += "\",\"error\":";
@@ -82,10 +87,18 @@ int printNodes(lex::LexSource& source) {
         line += ",\"message\":";
         appendJsonString(line, source.captureBuffer());
     }
+    line += ",\"position\":";
+    line += std::to_string(source.position);
+    if (!clean) {
+        const ErrorPlace place = locate(path, source.position);
+        if (place.located) {
+            line += ",\"line\":" + std::to_string(place.line) + ",\"column\":" + std::to_string(place.column);
+        }
+    }
     line += "}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
-    const bool clean = reader.nodeType == json::JSON_NODE_END_DOCUMENT && reader.lastError == 0;
-    return clean ? EXIT_CLEAN : EXIT_DOCUMENT_ERROR;
+    if (!clean) return reportReaderFailure(reader, path);
+    return EXIT_CLEAN;
 }
 
 int nodesCommand(int argc, char** argv) {
@@ -99,7 +112,8 @@ int nodesCommand(int argc, char** argv) {
         return usageError("nodes", line.operands.empty() ? "missing FILE" : "too many operands");
     }
     line.input.path = line.operands[0];
-    return runOnInput(line.input, printNodes);
+    const char* path = line.input.path;
+    return runOnInput(line.input, [path](lex::LexSource& source) { return printNodes(source, path); });
 }
 
 }  // namespace tool

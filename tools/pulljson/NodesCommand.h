@@ -10,7 +10,9 @@ int nodesCommand(int argc, char** argv);
 
 // Reads the document at `source` to its end, printing a line per node and
 // the closing line. EXIT_CLEAN when it ended with JSON_NODE_END_DOCUMENT and
-// no error, else EXIT_DOCUMENT_ERROR.
-int printNodes(lex::LexSource& source);
+// no error, else EXIT_DOCUMENT_ERROR after a report on standard error that
+// names the place (line and column too when `path`, the input's name, is a
+// file and not "-").
+int printNodes(lex::LexSource& source, const char* path);
 
 }  // namespace tool

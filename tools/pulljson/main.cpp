@@ -7,27 +7,41 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "FindCommand.h"
+#include "GetCommand.h"
 #include "NodesCommand.h"
+
+#ifndef PULLJSON_VERSION
+#error "PULLJSON_VERSION comes from the project version in CMake"
+#endif
 
 namespace {
 
 constexpr char TOOL_HELP[] =
     "Usage: pulljson COMMAND [--source memory|mmap|file] [--capacity N] ARGUMENTS\n"
-    "       pulljson --help | pulljson COMMAND --help\n"
+    "       pulljson --help | pulljson COMMAND --help | pulljson --version\n"
     "\n"
     "Runs the pulljson streaming reader over a JSON document.\n"
     "\n"
     "Commands:\n"
     "  nodes FILE        print every node the reader delivers, one JSON object a line\n"
     "  find FILE NAME    print the value of every field called NAME, one a line\n"
+    "  get FILE PATH...  print the value at each PATH (.a.b[0]), all found in one pass\n"
     "\n"
-    "Options of both commands:\n"
+    "Options of all commands:\n"
     "  --source KIND     the source the reader pulls from: memory (default; the\n"
     "                    input as a C string, so a NUL byte ends the document),\n"
-    "                    mmap (a memory-mapped file) or file (a C stream)\n"
+    "                    mmap (a memory-mapped file) or file (a C stream; reads\n"
+    "                    standard input in constant memory)\n"
     "  --capacity N      capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
+    "Options of find and get:\n"
+    "  --lines           one root value after another (newline-delimited JSON):\n"
+    "                    answers per value\n"
+    "Option of get:\n"
+    "  --pool BYTES      the memory pool for the values found (default 1M)\n"
     "\n"
     "FILE '-' is standard input (not with --source mmap).\n"
+    "Errors name the byte count where the reader stopped, and for a file the\n"
+    "line and column of that byte.\n"
     "Exit status: 0 the document ended cleanly, 1 the reader stopped on an error,\n"
     "2 usage error or unreadable input.\n";
 
@@ -38,8 +52,13 @@ int dispatch(int argc, char** argv) {
         std::fputs(TOOL_HELP, stdout);
         return tool::EXIT_CLEAN;
     }
+    if (std::strcmp(command, "--version") == 0) {
+        std::fputs("pulljson " PULLJSON_VERSION "\n", stdout);
+        return tool::EXIT_CLEAN;
+    }
     if (std::strcmp(command, "nodes") == 0) return tool::nodesCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "find") == 0) return tool::findCommand(argc - 2, argv + 2);
+    if (std::strcmp(command, "get") == 0) return tool::getCommand(argc - 2, argv + 2);
     return tool::usageError(nullptr, command[0] == '-' ? "unknown option" : "unknown command", command);
 }
 
