@@ -95,6 +95,15 @@ void printLeaf(mem::MemoryPool& pool, const json::JsonElement* e) {
 
 }  // namespace
 
+// The success line of the episode queries, without its line end.
+static void printPoolSummary(const char* lead, int counter, unsigned long long peak) {
+    print(lead);
+    print(counter);
+    print(" episodes using ");
+    print(static_cast<long long>(peak));
+    print(" bytes of the pool");
+}
+
 void extractEpisodes(lex::LexSource& source, bool quiet) {
     json::JsonReader reader(source);
     mem::StaticMemoryPool<EPISODE_EXTRACTION_POOL_SIZE> pool;
@@ -143,11 +152,7 @@ void extractEpisodes(lex::LexSource& source, bool quiet) {
     if (failed(reader)) {
         printError(reader);
     } else {
-        print("\tExtracted ");
-        print(counter);
-        print(" episodes using ");
-        print(static_cast<long long>(peak));
-        print(" bytes of the pool");
+        printPoolSummary("\tExtracted ", counter, peak);
     }
     println();
 }
@@ -177,11 +182,7 @@ void parseEpisodes(lex::LexSource& source, bool quiet) {
         // No line end: the speed line continues it.
         printError(reader);
     } else {
-        print("\tParsed ");
-        print(counter);
-        print(" episodes using ");
-        print(static_cast<long long>(peak));
-        print(" bytes of the pool");
+        printPoolSummary("\tParsed ", counter, peak);
         println();
     }
 }
