@@ -143,7 +143,13 @@ TEST(NoAllocation, TreesAndExtractionUseOnlyThePool) {
 }
 
 TEST(NoAllocation, TheCounterCounts) {
-    long n = countAllocations([](const char*) { delete new int(1); });
+    long n = countAllocations([](const char*) {
+        // Through a volatile pointer: an optimiser may drop a new/delete
+        // pair whose memory nobody sees.
+        static int* volatile sink = nullptr;
+        sink = new int(1);
+        delete sink;
+    });
     EXPECT_EQ(n, 1);
 }
 
