@@ -1,0 +1,370 @@
+// pulljson, over the in-memory source and over the stdio file source, with
+// the benchmark's own query algorithms and capture capacity. Where the
+// benchmark prints, these collect the Answer instead.
+#include <cstring>
+#include <string>
+
+#include "Digests.h"
+#include "json/JsonReader.h"
+#include "lex/FileLexSource.h"
+#include "lex/SZLexSource.h"
+#include "mem/DynamicMemoryPool.h"
+#include "mem/StaticMemoryPool.h"
+#include "peers/Peers.h"
+
+namespace compare {
+
+namespace {
+
+constexpr unsigned long long CAPTURE_CAPACITY = 25;  // the benchmark's
+constexpr unsigned long long EPISODE_EXTRACTION_POOL_SIZE = 256;
+constexpr unsigned long long EPISODE_PARSE_POOL_SIZE = 5200;
+constexpr unsigned long long ROOT_EXTRACTION_POOL_SIZE = 256;
+
+bool failed(const json::JsonReader& reader) {
+    return reader.nodeType == json::JSON_NODE_ERROR || reader.lastError != 0;
+}
+
+bool isEndNode(signed char nodeType) {
+    return nodeType == json::JSON_NODE_END_OBJECT || nodeType == json::JSON_NODE_END_ARRAY ||
+           nodeType == json::JSON_NODE_END_DOCUMENT;
+}
+
+Answer readerFailure(const json::JsonReader& reader) {
+    const char* message = reader.value();
+    return Answer::failure(
+        "reader error " + std::to_string(reader.lastError) + ": " + (message != nullptr ? message : ""));
+}
+
+// The answer, unless the reader stopped on an error.
+Answer finish(const json::JsonReader& reader, Answer answer) {
+    return failed(reader) ? readerFailure(reader) : answer;
+}
+
+// The text of the current value, all of its parts: the reader stands on its
+// first node and is left on the node after it.
+bool readWholeValue(json::JsonReader& reader, std::string& text) {
+    const char* v = reader.value();
+    text.assign(v != nullptr ? v : "");
+    while (reader.nodeType == json::JSON_NODE_VALUE_PART && reader.read()) {
+        if (reader.nodeType == json::JSON_NODE_VALUE_PART ||
+            (reader.nodeType == json::JSON_NODE_END_VALUE_PART && reader.hasValue())) {
+            text += reader.value();
+        }
+    }
+    return !failed(reader);
+}
+
+bool finishChunkedValue(json::JsonReader& reader) {
+    while (reader.nodeType == json::JSON_NODE_VALUE_PART) {
+        if (!reader.read()) return false;
+    }
+    return true;
+}
+
+bool seekFollowing(json::JsonReader& reader, const char* name) {
+    return reader.nodeType != json::JSON_NODE_ERROR && reader.skipToField(name, json::JSON_SCOPE_FOLLOWING);
+}
+
+bool nextEpisodes(json::JsonReader& reader) {
+    return seekFollowing(reader, "episodes") && reader.read() && reader.read();
+}
+
+bool onElement(const json::JsonReader& reader) {
+    return !failed(reader) && reader.nodeType != json::JSON_NODE_END_ARRAY;
+}
+
+json::JsonExtractor leaf(json::JsonElement* result) {
+    return json::JsonExtractor{0, nullptr, nullptr, nullptr, result, nullptr};
+}
+
+std::int64_t integerOf(const json::JsonElement& e) {
+    return e.type == json::JSON_TYPE_INTEGER ? e.value.integer : NO_NUMBER;
+}
+
+void putElement(ExtractedValues& values, std::size_t slot, const json::JsonElement& e) {
+    switch (e.type) {
+        case json::JSON_TYPE_STRING: values.setString(slot, e.value.string); break;
+        case json::JSON_TYPE_INTEGER: values.setInteger(slot, e.value.integer); break;
+        case json::JSON_TYPE_REAL: values.setReal(slot, e.value.real); break;
+        case json::JSON_TYPE_BOOLEAN: values.setBoolean(slot, e.value.boolean); break;
+        case json::JSON_TYPE_NULL: values.setNull(slot); break;
+        case json::JSON_TYPE_OBJECT: values.setContainer(slot, true); break;
+        case json::JSON_TYPE_ARRAY: values.setContainer(slot, false); break;
+        default: break;  // undefined: the path is not in the document
+    }
+}
+
+// --- the nine queries ------------------------------------------------------
+
+Answer extractEpisodes(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    mem::StaticMemoryPool<EPISODE_EXTRACTION_POOL_SIZE> pool;
+    json::JsonElement season;
+    json::JsonElement episode;
+    json::JsonElement name;
+    const char* fields[] = {"season_number", "episode_number", "name"};
+    json::JsonExtractor members[] = {leaf(&season), leaf(&episode), leaf(&name)};
+    json::JsonExtractor request{3, fields, nullptr, nullptr, nullptr, members};
+
+    EpisodeDigest digest;
+    while (nextEpisodes(reader)) {
+        while (onElement(reader)) {
+            pool.freeAll();
+            season.type = json::JSON_TYPE_UNDEFINED;
+            episode.type = json::JSON_TYPE_UNDEFINED;
+            name.type = json::JSON_TYPE_UNDEFINED;
+            if (!reader.extract(pool, request)) return Answer::failure("extraction failed");
+            std::string_view n;
+            if (name.type == json::JSON_TYPE_STRING) n = name.value.string;
+            digest.add(
+                integerOf(season), integerOf(episode), name.type == json::JSON_TYPE_STRING ? &n : nullptr);
+        }
+    }
+    return finish(reader, digest.answer());
+}
+
+Answer countEpisodes(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    std::uint64_t count = 0;
+    while (seekFollowing(reader, "episodes") && reader.read()) {
+        if (reader.nodeType != json::JSON_NODE_ARRAY) {
+            finishChunkedValue(reader);
+            continue;
+        }
+        if (!reader.read()) break;
+        while (!failed(reader) && !isEndNode(reader.nodeType)) {
+            if (reader.nodeType == json::JSON_NODE_VALUE_PART) {
+                if (!finishChunkedValue(reader) || !reader.read()) break;
+            } else if (!reader.skipSubtree()) {
+                break;
+            }
+            ++count;
+        }
+    }
+    Answer a;
+    a.ok = true;
+    a.count = count;
+    return finish(reader, a);
+}
+
+Answer readAllIds(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    std::uint64_t count = 0;
+    while (seekFollowing(reader, "id") && reader.read()) {
+        while (reader.nodeType == json::JSON_NODE_VALUE_PART && reader.read()) {
+        }
+        ++count;
+    }
+    Answer a;
+    a.ok = true;
+    a.count = count;
+    return finish(reader, a);
+}
+
+Answer seasonEpisodeName(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    unsigned long long episodesDepth = 0;
+    unsigned long long nameDepth = 0;
+    ExtractedValues values(1);
+    const bool found = reader.skipToField("seasons", json::JSON_SCOPE_CHILDREN) && reader.read() &&
+                       reader.skipToIndex(SEASON_INDEX) &&
+                       reader.skipToField("episodes", json::JSON_SCOPE_CHILDREN, &episodesDepth) &&
+                       reader.read() && reader.skipToIndex(EPISODE_INDEX) &&
+                       reader.skipToField("name", json::JSON_SCOPE_CHILDREN, &nameDepth) && reader.read();
+    if (found) {
+        if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY) {
+            values.setContainer(0, reader.nodeType == json::JSON_NODE_OBJECT);
+        } else {
+            std::string text;
+            if (readWholeValue(reader, text)) values.setString(0, text);
+        }
+    }
+    return finish(reader, values.answer());
+}
+
+Answer readAll(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    TokenTally t;
+    while (reader.read()) {
+        switch (reader.nodeType) {
+            case json::JSON_NODE_OBJECT: ++t.objects; break;
+            case json::JSON_NODE_ARRAY: ++t.arrays; break;
+            case json::JSON_NODE_FIELD: t.key(source.captureSize()); break;
+            case json::JSON_NODE_VALUE:
+                switch (reader.valueType) {
+                    case json::JSON_TYPE_STRING: t.string(source.captureSize()); break;
+                    case json::JSON_TYPE_INTEGER:
+                        t.integer(static_cast<std::uint64_t>(reader.integerValue()));
+                        break;
+                    case json::JSON_TYPE_REAL: ++t.reals; break;
+                    default: ++t.literals; break;
+                }
+                break;
+            case json::JSON_NODE_VALUE_PART:
+                // A string counts at its end node; its bytes come part by part.
+                if (reader.valueType == json::JSON_TYPE_STRING) t.stringBytes += source.captureSize();
+                break;
+            case json::JSON_NODE_END_VALUE_PART:
+                switch (reader.valueType) {
+                    case json::JSON_TYPE_STRING: ++t.strings; break;
+                    case json::JSON_TYPE_INTEGER:
+                        t.integer(static_cast<std::uint64_t>(reader.integerValue()));
+                        break;
+                    case json::JSON_TYPE_REAL: ++t.reals; break;
+                    default: ++t.literals; break;
+                }
+                break;
+            default: break;
+        }
+    }
+    if (reader.nodeType != json::JSON_NODE_END_DOCUMENT) return readerFailure(reader);
+    return finish(reader, t.answer());
+}
+
+Answer skipAll(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    if (!reader.skipSubtree()) return readerFailure(reader);
+    Answer a;
+    a.ok = true;
+    return a;
+}
+
+// Members, id and name of one episode tree.
+void digestTree(const json::JsonElement& root, EpisodeTreeDigest& digest) {
+    std::uint64_t members = 0;
+    std::int64_t id = NO_NUMBER;
+    std::string_view name;
+    bool hasName = false;
+    if (root.type == json::JSON_TYPE_OBJECT) {
+        for (const json::JsonObjectField* f = root.value.firstField; f != nullptr; f = f->next) {
+            ++members;
+            if (std::strcmp(f->name, "id") == 0) {
+                id = integerOf(*f->element);
+            } else if (std::strcmp(f->name, "name") == 0 && f->element->type == json::JSON_TYPE_STRING) {
+                name = f->element->value.string;
+                hasName = true;
+            }
+        }
+    }
+    digest.add(members, id, hasName ? &name : nullptr);
+}
+
+Answer parseEpisodes(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    mem::DynamicMemoryPool pool(EPISODE_PARSE_POOL_SIZE);
+    json::JsonElement root;
+    EpisodeTreeDigest digest;
+    while (nextEpisodes(reader)) {
+        while (onElement(reader)) {
+            pool.freeAll();
+            root.type = json::JSON_TYPE_UNDEFINED;
+            if (!reader.parseSubtree(pool, root)) {
+                return failed(reader) ? readerFailure(reader) : Answer::failure("parseSubtree failed");
+            }
+            digestTree(root, digest);
+        }
+    }
+    return finish(reader, digest.answer());
+}
+
+Answer readStatus(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    ExtractedValues values(1);
+    if (reader.skipToField("status", json::JSON_SCOPE_CHILDREN) && reader.read()) {
+        std::string text;
+        if (readWholeValue(reader, text)) values.setString(0, text);
+    }
+    return finish(reader, values.answer());
+}
+
+Answer extractRoot(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    mem::DynamicMemoryPool pool(ROOT_EXTRACTION_POOL_SIZE);
+    json::JsonElement results[6];
+    for (json::JsonElement& e : results)
+        e.type = json::JSON_TYPE_UNDEFINED;
+    json::JsonElement& id = results[0];
+    json::JsonElement& name = results[1];
+    json::JsonElement& creatorName = results[2];
+    json::JsonElement& creatorProfile = results[3];
+    json::JsonElement& episodeCount = results[4];
+    json::JsonElement& lastEpisodeName = results[5];
+
+    const char* creatorFields[] = {"name", "profile_path"};
+    json::JsonExtractor creatorMembers[] = {leaf(&creatorName), leaf(&creatorProfile)};
+    json::JsonExtractor creator{2, creatorFields, nullptr, nullptr, nullptr, creatorMembers};
+    const unsigned long long firstCreator[] = {0};
+    json::JsonExtractor createdBy{1, nullptr, firstCreator, nullptr, nullptr, &creator};
+    const char* lastEpisodeFields[] = {"name"};
+    json::JsonExtractor lastEpisodeMembers[] = {leaf(&lastEpisodeName)};
+    json::JsonExtractor lastEpisode{1, lastEpisodeFields, nullptr, nullptr, nullptr, lastEpisodeMembers};
+    const char* rootFields[] = {"id", "name", "created_by", "number_of_episodes", "last_episode_to_air"};
+    json::JsonExtractor rootMembers[] = {leaf(&id), leaf(&name), createdBy, leaf(&episodeCount), lastEpisode};
+    json::JsonExtractor request{5, rootFields, nullptr, nullptr, nullptr, rootMembers};
+
+    if (!reader.extract(pool, request)) {
+        return failed(reader) ? readerFailure(reader) : Answer::failure("extract() failed");
+    }
+    ExtractedValues values(6);
+    for (std::size_t k = 0; k < 6; ++k)
+        putElement(values, k, results[k]);
+    return values.answer();
+}
+
+Answer runQuery(Query q, lex::LexSource& source) {
+    switch (q) {
+        case Query::ExtractEpisodes: return extractEpisodes(source);
+        case Query::CountEpisodes: return countEpisodes(source);
+        case Query::ReadIds: return readAllIds(source);
+        case Query::SeasonEpisodeName: return seasonEpisodeName(source);
+        case Query::ReadAll: return readAll(source);
+        case Query::SkipAll: return skipAll(source);
+        case Query::ParseEpisodes: return parseEpisodes(source);
+        case Query::ReadStatus: return readStatus(source);
+        case Query::ExtractRoot: return extractRoot(source);
+    }
+    return Answer::failure("unknown query");
+}
+
+// --- the two adapters --------------------------------------------------------
+
+class PulljsonMemoryPeer : public Peer {
+public:
+    const char* key() const override { return "pulljson-mem"; }
+    const char* title() const override { return "pulljson (memory)"; }
+    bool readsMemory() const override { return true; }
+    Answer run(Query q, const Document& document) override {
+        if (document.data == nullptr) return Answer::failure("document not loaded");
+        source_.open(document.data);
+        Answer a = runQuery(q, source_);
+        source_.close();
+        return a;
+    }
+
+private:
+    lex::StaticSZLexSource<CAPTURE_CAPACITY> source_;
+};
+
+class PulljsonFilePeer : public Peer {
+public:
+    const char* key() const override { return "pulljson-file"; }
+    const char* title() const override { return "pulljson (file)"; }
+    bool readsMemory() const override { return false; }
+    Answer run(Query q, const Document& document) override {
+        if (!source_.open(document.path)) return Answer::failure(std::string("cannot open ") + document.path);
+        Answer a = runQuery(q, source_);
+        source_.close();
+        return a;
+    }
+
+private:
+    lex::StaticFileLexSource<CAPTURE_CAPACITY> source_;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> makePulljsonMemoryPeer() { return std::make_unique<PulljsonMemoryPeer>(); }
+std::unique_ptr<Peer> makePulljsonFilePeer() { return std::make_unique<PulljsonFilePeer>(); }
+
+}  // namespace compare

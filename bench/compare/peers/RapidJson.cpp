@@ -1,0 +1,156 @@
+// RapidJSON: its SAX Reader over an in-memory StringStream and over a
+// FileReadStream with a 64 KiB buffer, one handler per query. The episode
+// parsing needs trees, which RapidJSON builds as a Document of the whole
+// text; the episodes are then found in it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2) && !defined(RAPIDJSON_SSE42)
+#define RAPIDJSON_SSE2  // whitespace skipping by vector: what a tuned build turns on
+#endif
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
+
+#include "Digests.h"
+#include "peers/Peers.h"
+#include "peers/SaxQueries.h"
+
+namespace compare {
+
+namespace {
+
+constexpr std::size_t READ_BUFFER_SIZE = 64 * 1024;
+
+// Forwards the Reader's events to a query machine.
+template <typename Machine>
+struct Handler {
+    Machine& m;
+
+    bool Null() { return m.null(); }
+    bool Bool(bool b) { return m.boolean(b); }
+    bool Int(int i) { return m.integer(i); }
+    bool Uint(unsigned u) { return m.integer(u); }
+    bool Int64(std::int64_t i) { return m.integer(i); }
+    bool Uint64(std::uint64_t u) { return sax::unsignedValue(m, u); }
+    bool Double(double d) { return m.real(d); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) {
+        return true;
+    }  // only with kParseNumbersAsStringsFlag
+    bool String(const char* s, rapidjson::SizeType n, bool) { return m.string({s, n}); }
+    bool StartObject() { return m.startObject(); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return m.key({s, n}); }
+    bool EndObject(rapidjson::SizeType) { return m.endObject(); }
+    bool StartArray() { return m.startArray(); }
+    bool EndArray(rapidjson::SizeType) { return m.endArray(); }
+};
+
+std::string parseError(rapidjson::ParseErrorCode code, std::size_t offset) {
+    return std::string(rapidjson::GetParseError_En(code)) + " at byte " + std::to_string(offset);
+}
+
+// --- episode parsing over a Document ---------------------------------------
+
+void digestEpisode(const rapidjson::Value& e, EpisodeTreeDigest& digest) {
+    std::uint64_t members = 0;
+    std::int64_t id = NO_NUMBER;
+    std::string_view name;
+    bool hasName = false;
+    if (e.IsObject()) {
+        members = e.MemberCount();
+        const auto idMember = e.FindMember("id");
+        if (idMember != e.MemberEnd() && idMember->value.IsInt64()) id = idMember->value.GetInt64();
+        const auto nameMember = e.FindMember("name");
+        if (nameMember != e.MemberEnd() && nameMember->value.IsString()) {
+            name = std::string_view(nameMember->value.GetString(), nameMember->value.GetStringLength());
+            hasName = true;
+        }
+    }
+    digest.add(members, id, hasName ? &name : nullptr);
+}
+
+// Every array held by a member "episodes", in document order.
+void findEpisodes(const rapidjson::Value& v, EpisodeTreeDigest& digest) {
+    if (v.IsObject()) {
+        for (const auto& m : v.GetObject()) {
+            if (m.value.IsArray() && m.name == "episodes") {
+                for (const auto& e : m.value.GetArray())
+                    digestEpisode(e, digest);
+            } else {
+                findEpisodes(m.value, digest);
+            }
+        }
+    } else if (v.IsArray()) {
+        for (const auto& e : v.GetArray())
+            findEpisodes(e, digest);
+    }
+}
+
+template <typename Stream>
+Answer parseEpisodes(Stream& stream) {
+    rapidjson::Document d;
+    d.ParseStream(stream);
+    if (d.HasParseError()) return Answer::failure(parseError(d.GetParseError(), d.GetErrorOffset()));
+    EpisodeTreeDigest digest;
+    findEpisodes(d, digest);
+    return digest.answer();
+}
+
+// --- the two adapters ----------------------------------------------------------
+
+class RapidJsonMemoryPeer : public Peer {
+public:
+    const char* key() const override { return "rapidjson-mem"; }
+    const char* title() const override { return "RapidJSON (memory)"; }
+    bool readsMemory() const override { return true; }
+    Answer run(Query q, const Document& document) override {
+        if (document.data == nullptr) return Answer::failure("document not loaded");
+        rapidjson::StringStream stream(document.data);
+        if (q == Query::ParseEpisodes) return parseEpisodes(stream);
+        return sax::runMachine(q, [&](auto& machine) {
+            Handler<std::remove_reference_t<decltype(machine)>> handler{machine};
+            const rapidjson::ParseResult r = reader_.Parse(stream, handler);
+            return r ? std::string() : parseError(r.Code(), r.Offset());
+        });
+    }
+
+private:
+    rapidjson::Reader reader_;  // kept: its stack is reused
+};
+
+class RapidJsonFilePeer : public Peer {
+public:
+    const char* key() const override { return "rapidjson-file"; }
+    const char* title() const override { return "RapidJSON (FileReadStream)"; }
+    bool readsMemory() const override { return false; }
+    Answer run(Query q, const Document& document) override {
+        std::FILE* file = std::fopen(document.path, "rb");
+        if (file == nullptr) return Answer::failure(std::string("cannot open ") + document.path);
+        rapidjson::FileReadStream stream(file, buffer_, sizeof buffer_);
+        Answer a;
+        if (q == Query::ParseEpisodes) {
+            a = parseEpisodes(stream);
+        } else {
+            a = sax::runMachine(q, [&](auto& machine) {
+                Handler<std::remove_reference_t<decltype(machine)>> handler{machine};
+                const rapidjson::ParseResult r = reader_.Parse(stream, handler);
+                return r ? std::string() : parseError(r.Code(), r.Offset());
+            });
+        }
+        std::fclose(file);
+        return a;
+    }
+
+private:
+    rapidjson::Reader reader_;
+    char buffer_[READ_BUFFER_SIZE];
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> makeRapidJsonMemoryPeer() { return std::make_unique<RapidJsonMemoryPeer>(); }
+std::unique_ptr<Peer> makeRapidJsonFilePeer() { return std::make_unique<RapidJsonFilePeer>(); }
+
+}  // namespace compare
