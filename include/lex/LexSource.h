@@ -111,7 +111,17 @@ public:
     // The first candidate of every scan: the current character, when the
     // source stands on one and it is ASCII. Tested as decoded, not as the
     // last raw byte, so that all sources agree even on malformed UTF-8.
-    bool currentIsAny(const char* chars, short& match) const;
+    bool currentIsAny(const char* chars, short& match) const {
+        if (!hasCurrent() || ch <= 0 || ch > 0x7F) return false;
+        // PERF NOTE: the sets are a few bytes; a loop beats a library call.
+        for (const char* p = chars; *p != '\0'; ++p) {
+            if (*p == ch) {
+                match = static_cast<short>(*p);
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     bool advanceMultiByte();

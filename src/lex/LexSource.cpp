@@ -50,15 +50,6 @@ void LexSource::captureMultiByte(unsigned cp) {
     appendCapture(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
-bool LexSource::currentIsAny(const char* chars, short& match) const {
-    if (!hasCurrent() || ch <= 0 || ch > 0x7F) return false;
-    const char* p = std::strchr(chars, ch);
-    if (p == nullptr) return false;
-    // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
-    match = static_cast<short>(*p);
-    return true;
-}
-
 bool LexSource::skipToAny(
     const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) {
     stopState = 0;
