@@ -47,8 +47,8 @@ int main() {
     json::JsonExtractor seasonStep[] = {{1, seasonFields, nullptr, nullptr, nullptr, episodesStep}};
     const unsigned long long first[] = {0};
     const char* rootFields[] = {"name", "seasons"};
-    json::JsonExtractor rootChildren[] = {{0, nullptr, nullptr, nullptr, &name, nullptr},
-                                          {1, nullptr, first, nullptr, nullptr, seasonStep}};
+    json::JsonExtractor rootChildren[] = {
+        {0, nullptr, nullptr, nullptr, &name, nullptr}, {1, nullptr, first, nullptr, nullptr, seasonStep}};
     json::JsonExtractor root{2, rootFields, nullptr, nullptr, nullptr, rootChildren};
 
     mem::StaticMemoryPool<256> pool;  // the results' text lives here

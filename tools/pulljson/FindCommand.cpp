@@ -147,8 +147,8 @@ int findCommand(int argc, char** argv) {
         return EXIT_CLEAN;
     }
     if (line.operands.size() != 2) {
-        return usageError("find",
-                          line.operands.size() < 2 ? "find needs FILE and NAME" : "too many operands");
+        return usageError(
+            "find", line.operands.size() < 2 ? "find needs FILE and NAME" : "too many operands");
     }
     line.input.path = line.operands[0];
     const char* name = line.operands[1];

@@ -14,21 +14,11 @@ constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
 
 void appendControl(std::string& out, unsigned char c) {
     switch (c) {
-        case '\b':
-            out += "\\b";
-            return;
-        case '\f':
-            out += "\\f";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
+        case '\b': out += "\\b"; return;
+        case '\f': out += "\\f"; return;
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
         default: {
             char escape[7];
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
