@@ -116,7 +116,7 @@ public:
         // PERF NOTE: the sets are a few bytes; a loop beats a library call.
         for (const char* p = chars; *p != '\0'; ++p) {
             if (*p == ch) {
-                match = static_cast<short>(*p);
+                match = static_cast<short>(ch);
                 return true;
             }
         }
