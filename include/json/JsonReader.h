@@ -64,12 +64,19 @@ public:
     // for other states (end of input included).
     void error(const lex::LexSource& source);
 
+    // Whether value() has text: a value, a field name, a chunk, the end of a
+    // chunked number or literal, or an error message.
     bool hasValue() const;
     // The current node's text (capture buffer), or null. Invalidated by the
     // next call that reads, skips, seeks or records an error.
     const char* value() const;
+    // The current number as an integer (a real's integer part, scaled by its
+    // exponent and truncated), or 0; 0 too while an error is recorded.
     long long integerValue() const;
+    // The current number as a real, or 0.0 (and 0.0 while an error is
+    // recorded).
     double realValue() const;
+    // Whether the current value is the literal true.
     bool booleanValue() const;
 
     // --- read loop --------------------------------------------------------
@@ -79,14 +86,21 @@ public:
     // that ends inside an object or array is "Unterminated object" or
     // "Unterminated array". Lenient: commas between values are optional.
     bool read();
+    // The value (with `fieldAllowed`, or field name) that starts at the
+    // current character: one step of read().
     bool readAnyOpen(bool fieldAllowed);
+    // The next chunk of the value whose chunk is current.
     bool readValuePart();
+    // What follows a complete value or a container's end: "]", "}", or an
+    // optional "," and the next value or field name.
     bool readAny();
     // After an invalid value: passes over text up to the next ",", "]" or "}".
     bool recoverValue();
     // Consumes one "," and the whitespace after it, if one is current. False
     // only on an error.
     bool skipIfComma();
+    // Consumes the "," or the "]" or "}" that is current (with the
+    // whitespace after it); false on anything else, recording nothing.
     bool skipCommaOrEndObjectOrEndArray();
     // Passes over the string at the source without capturing it.
     bool skipString();
@@ -96,6 +110,8 @@ public:
     // With the "{" consumed, passes over the rest of the object through its
     // "}" and the whitespace after it; `depth` counts the containers to close.
     bool skipObjectPart(int depth);
+    // The same for an array whose "[" is consumed; an array that ends the
+    // input ends as JSON_NODE_END_DOCUMENT.
     bool skipArrayPart(int depth);
     // Passes over the value starting at the source. A scalar other than a
     // string is left ON its delimiter.
@@ -152,6 +168,8 @@ public:
     // JSON_ERROR_INVALID_ARGUMENT for a malformed request (see
     // JsonExtractor); otherwise with the error met.
     bool extract(mem::MemoryPool& pool, JsonExtractor& x);
+    // One step of extract(); `nested` as for parseSubtreeImpl. Below the top
+    // a scalar where `x` goes deeper is a missing path: passed over, true.
     bool extractImpl(mem::MemoryPool& pool, JsonExtractor& x, bool nested);
 };
 
