@@ -49,7 +49,7 @@ int reportReaderFailure(const json::JsonReader& reader, const char* path) {
     if (reader.lastError != 0) {
         // The capture buffer holds the message cut to its capacity; the
         // code's own constant is the whole text.
-        const char* message = errorMessage(reader.lastError);
+        const char* message = json::errorMessage(reader.lastError);
         if (message == nullptr) message = reader.source->captureBuffer();
         std::fprintf(stderr, "pulljson: error %d: %s at %s\n", reader.lastError, message, where.c_str());
     } else {

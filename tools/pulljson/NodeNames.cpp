@@ -37,28 +37,4 @@ const char* valueTypeName(signed char valueType) {
     }
 }
 
-const char* errorMessage(unsigned char code) {
-    switch (code) {
-        case json::JSON_ERROR_UNTERMINATED_OBJECT: return json::JSON_ERROR_UNTERMINATED_OBJECT_MSG;
-        case json::JSON_ERROR_UNTERMINATED_ARRAY: return json::JSON_ERROR_UNTERMINATED_ARRAY_MSG;
-        case json::JSON_ERROR_UNTERMINATED_STRING: return json::JSON_ERROR_UNTERMINATED_STRING_MSG;
-        case json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY:
-            return json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG;
-        case json::JSON_ERROR_FIELD_NO_VALUE: return json::JSON_ERROR_FIELD_NO_VALUE_MSG;
-        case json::JSON_ERROR_UNEXPECTED_VALUE: return json::JSON_ERROR_UNEXPECTED_VALUE_MSG;
-        case json::JSON_ERROR_UNKNOWN_STATE: return json::JSON_ERROR_UNKNOWN_STATE_MSG;
-        case json::JSON_ERROR_OUT_OF_MEMORY: return json::JSON_ERROR_OUT_OF_MEMORY_MSG;
-        case json::JSON_ERROR_INVALID_ARGUMENT: return json::JSON_ERROR_INVALID_ARGUMENT_MSG;
-        case json::JSON_ERROR_END_OF_DOCUMENT: return json::JSON_ERROR_END_OF_DOCUMENT_MSG;
-        case json::JSON_ERROR_NO_DATA: return json::JSON_ERROR_NO_DATA_MSG;
-        case json::JSON_ERROR_FIELD_NOT_SUPPORTED: return json::JSON_ERROR_FIELD_NOT_SUPPORTED_MSG;
-        case json::JSON_ERROR_UNEXPECTED_FIELD: return json::JSON_ERROR_UNEXPECTED_FIELD_MSG;
-        case json::JSON_ERROR_IO_ERROR: return json::JSON_ERROR_IO_ERROR_MSG;
-        case json::JSON_ERROR_INVALID_VALUE: return json::JSON_ERROR_INVALID_VALUE_MSG;
-        case json::JSON_ERROR_FIELD_TOO_LONG: return json::JSON_ERROR_FIELD_TOO_LONG_MSG;
-        case json::JSON_ERROR_TOO_DEEP: return json::JSON_ERROR_TOO_DEEP_MSG;
-        default: return nullptr;
-    }
-}
-
 }  // namespace tool

@@ -1,5 +1,5 @@
-// Printable names of the reader's node and value types, and the full
-// messages of its error codes.
+// Printable names of the reader's node and value types (the full messages
+// of its error codes are json::errorMessage).
 #pragma once
 
 namespace tool {
@@ -11,6 +11,5 @@ const char* nodeTypeName(signed char nodeType);
 const char* valueTypeName(signed char valueType);
 // The message constant that travels with error `code`, or null for a code
 // outside the table.
-const char* errorMessage(unsigned char code);
 
 }  // namespace tool
