@@ -9,7 +9,5 @@ namespace tool {
 const char* nodeTypeName(signed char nodeType);
 // The JSON_TYPE_ name without its prefix ("STRING", "NULL"), or "UNKNOWN".
 const char* valueTypeName(signed char valueType);
-// The message constant that travels with error `code`, or null for a code
-// outside the table.
 
 }  // namespace tool
