@@ -95,6 +95,23 @@ void printLeaf(mem::MemoryPool& pool, const json::JsonElement* e) {
 
 }  // namespace
 
+// The episode loop of both episode queries: every element of every
+// "episodes" array, the pool emptied before each. The peak is sampled just
+// before emptying, so the last element's use is not in it. `handle` returns
+// false to leave the array; the search for the next one follows.
+template <typename Handle>
+static void forEachEpisode(
+    json::JsonReader& reader, mem::MemoryPool& pool, int& counter, unsigned long long& peak, Handle handle) {
+    while (nextEpisodes(reader)) {
+        while (onElement(reader)) {
+            if (pool.used() > peak) peak = pool.used();
+            pool.freeAll();
+            ++counter;
+            if (!handle()) break;
+        }
+    }
+}
+
 // The success line of the episode queries, without its line end.
 static void printPoolSummary(const char* lead, int counter, unsigned long long peak) {
     print(lead);
@@ -116,39 +133,34 @@ void extractEpisodes(lex::LexSource& source, bool quiet) {
 
     int counter = 0;
     unsigned long long peak = 0;
-    while (nextEpisodes(reader)) {
-        while (onElement(reader)) {
-            // Sampled before each element: the last element's use is not in it.
-            if (pool.used() > peak) peak = pool.used();
-            pool.freeAll();
-            ++counter;
-            // Reset for every episode: one that lacks a member must not show
-            // the previous episode's value (whose text the pool has reused).
-            season.type = json::JSON_TYPE_UNDEFINED;
-            episode.type = json::JSON_TYPE_UNDEFINED;
-            name.type = json::JSON_TYPE_UNDEFINED;
-            if (!reader.extract(pool, request)) {
-                print("\t\t");
-                print(counter);
-                print(". Extraction failed");
-                println();
-                break;
-            }
-            if (!quiet) {
-                // "S%02dE%02d" of two ints needs at most 1 + 11 + 1 + 11 + 1
-                // bytes: the buffer holds every label.
-                char label[32];
-                std::snprintf(label, sizeof label, "S%02dE%02d", labelNumber(season), labelNumber(episode));
-                print("\t\t");
-                print(counter);
-                print(". ");
-                print(label);
-                print(" ");
-                print(name.type == json::JSON_TYPE_STRING ? name.value.string : "(null)");
-                println();
-            }
+    forEachEpisode(reader, pool, counter, peak, [&] {
+        // Reset for every episode: one that lacks a member must not show
+        // the previous episode's value (whose text the pool has reused).
+        season.type = json::JSON_TYPE_UNDEFINED;
+        episode.type = json::JSON_TYPE_UNDEFINED;
+        name.type = json::JSON_TYPE_UNDEFINED;
+        if (!reader.extract(pool, request)) {
+            print("\t\t");
+            print(counter);
+            print(". Extraction failed");
+            println();
+            return false;
         }
-    }
+        if (!quiet) {
+            // "S%02dE%02d" of two ints needs at most 1 + 11 + 1 + 11 + 1
+            // bytes: the buffer holds every label.
+            char label[32];
+            std::snprintf(label, sizeof label, "S%02dE%02d", labelNumber(season), labelNumber(episode));
+            print("\t\t");
+            print(counter);
+            print(". ");
+            print(label);
+            print(" ");
+            print(name.type == json::JSON_TYPE_STRING ? name.value.string : "(null)");
+            println();
+        }
+        return true;
+    });
     if (failed(reader)) {
         printError(reader);
     } else {
@@ -164,20 +176,16 @@ void parseEpisodes(lex::LexSource& source, bool quiet) {
 
     int counter = 0;
     unsigned long long peak = 0;
-    while (nextEpisodes(reader)) {
-        while (onElement(reader)) {
-            if (pool.used() > peak) peak = pool.used();
-            pool.freeAll();
-            ++counter;
-            root.type = json::JSON_TYPE_UNDEFINED;
-            if (!reader.parseSubtree(pool, root)) break;
-            if (!quiet) {
-                const char* text = writeText(pool, root);
-                print(text != nullptr ? text : "(null)");
-                println();
-            }
+    forEachEpisode(reader, pool, counter, peak, [&] {
+        root.type = json::JSON_TYPE_UNDEFINED;
+        if (!reader.parseSubtree(pool, root)) return false;
+        if (!quiet) {
+            const char* text = writeText(pool, root);
+            print(text != nullptr ? text : "(null)");
+            println();
         }
-    }
+        return true;
+    });
     if (failed(reader)) {
         // No line end: the speed line continues it.
         printError(reader);
