@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "AllQueries.h"
 #include "BenchTestSupport.h"
+#include "DocumentGenerator.h"
 #include "TextForms.h"
 
 namespace {
@@ -89,6 +91,23 @@ TEST(Robustness, EveryCutOfTheSeriesDocument) {
         // at all to start from.
         runEverything(doc.substr(0, n), "the series cut at " + std::to_string(n), n > 0);
         if (HasFailure()) break;  // one broken cut says enough
+    }
+}
+
+// The first kilobytes of the benchmark's own default document, cut at every
+// byte: the root fields the queries stop early on, the first season's start.
+TEST(Robustness, EveryCutOfTheDefaultDocumentsStart) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_GT(makedata::writeDocument(makedata::shapeForSize(makedata::DEFAULT_SIZE), file), 0u);
+    std::rewind(file);
+    std::string doc(4096, '\0');
+    doc.resize(std::fread(&doc[0], 1, doc.size(), file));
+    std::fclose(file);
+    ASSERT_EQ(doc.size(), 4096u);
+    for (size_t n = 1; n <= doc.size(); ++n) {
+        runEverything(doc.substr(0, n), "the default document cut at " + std::to_string(n), true);
+        if (HasFailure()) break;
     }
 }
 
