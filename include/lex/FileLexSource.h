@@ -1,7 +1,7 @@
-// The file source: a C library stream read one fgetc per byte. It keeps no
-// buffer of its own (the stream's is enough) and scans with the generic
-// byte-by-byte skipToAny. This is the baseline the other sources are timed
-// against.
+// The file source: a C library stream read one byte per call (fgetc's
+// unlocked form: one thread reads a source). It keeps no buffer of its own
+// (the stream's is enough) and scans with the generic byte-by-byte
+// skipToAny. This is the baseline the other sources are timed against.
 #pragma once
 
 #include <cstdio>

@@ -18,7 +18,9 @@ void FileLexSource::close() {
 
 short FileLexSource::read() {
     if (file == nullptr) return -2;
-    int c = std::fgetc(file);
+    // PERF NOTE: fgetc without the stream lock. A source serves one reader
+    // on one thread, so the lock (taken per byte) buys nothing.
+    int c = getc_unlocked(file);
     // EOF also stands for a read error: both end the input.
     return c == EOF ? short{-1} : static_cast<short>(c);
 }
