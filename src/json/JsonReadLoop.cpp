@@ -95,10 +95,24 @@ bool lexToken(JsonReader& r, bool number) {
 // the source on a quote that is not the string's end.
 bool captureStringPart(lex::LexSource& s, bool bounded) {
     int cp;
+    unsigned long long room = s.captureCapacity() - s.captureSize();
     for (;;) {
-        if (bounded && s.captureCapacity() - s.captureSize() <= 3) return true;
+        // PERF NOTE: plain ASCII characters go straight into the buffer, the
+        // room counted here rather than asked for per character; what
+        // undecorate would do with them is exactly this. Everything else
+        // (escapes, other code points, the characters that stop a string, a
+        // full buffer) is left to undecorate.
+        while (room > 3 && s.state == lex::LEX_STATE_OK) {
+            const int c = s.ch;
+            if (c >= 0x80 || c == '"' || c == '\\' || c == 0 || c == '\n' || c == '\r') break;
+            s.appendCapture(static_cast<char>(c));
+            --room;
+            s.advanceImpl();
+        }
+        if (bounded && room <= 3) return true;
         const unsigned long long before = s.position;
         if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;
+        room = s.captureCapacity() - s.captureSize();
     }
 }
 
