@@ -68,19 +68,13 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
         }
         if (!openName(*this)) return false;
         const char* wanted = fieldName;
-        bool matching = true;
-        while (matching && !onQuote(s)) {
-            int cp;
-            if (!JsonUtility::undecorate(s, cp, false)) {
-                if (s.state <= lex::LEX_STATE_EOF) {
-                    unterminatedString(*this);
-                } else {
-                    error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
-                }
-                return false;
-            }
-            matching = detail::matchWanted(wanted, cp);
+        const detail::NameComparison compared = detail::compareName(s, wanted);
+        if (compared == detail::NameComparison::CUT) return unterminatedString(*this);
+        if (compared == detail::NameComparison::UNREADABLE) {
+            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            return false;
         }
+        const bool matching = compared == detail::NameComparison::AT_QUOTE;
         if (!matching && !skipRestOfName(*this)) return false;
         if (!closeName(*this, !matching)) return false;
         if (matching && *wanted == '\0') return lastError == 0;

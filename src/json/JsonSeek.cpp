@@ -69,20 +69,9 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
         // A string.
         if (!s.advanceImpl()) return unterminatedString(r);
         const char* wanted = fieldName;
-        bool matching = true;
-        while (!(s.state == lex::LEX_STATE_OK && s.ch == '"')) {
-            int cp;
-            if (!JsonUtility::undecorate(s, cp, false)) {
-                if (s.state <= lex::LEX_STATE_EOF) return unterminatedString(r);
-                matching = false;  // unreadable character: no hit
-                break;
-            }
-            if (!detail::matchWanted(wanted, cp)) {
-                matching = false;
-                break;
-            }
-        }
-        if (!matching) {
+        const detail::NameComparison compared = detail::compareName(s, wanted);
+        if (compared == detail::NameComparison::CUT) return unterminatedString(r);
+        if (compared != detail::NameComparison::AT_QUOTE) {  // no hit, unreadable characters included
             if (!JsonUtility::skipStringPart(s, true)) return unterminatedString(r);
             continue;
         }

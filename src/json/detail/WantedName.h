@@ -2,6 +2,9 @@
 // for comparison with a document's decoded field name.
 #pragma once
 
+#include "json/JsonUtility.h"
+#include "lex/LexSource.h"
+
 namespace json {
 namespace detail {
 
@@ -47,6 +50,28 @@ inline bool matchWanted(const char*& p, int cp) {
     if (!nextWanted(q, want) || want != cp) return false;
     p = q;
     return true;
+}
+
+// How comparing a document's name with a wanted name ended.
+enum class NameComparison {
+    AT_QUOTE,    // every character matched up to the closing quote (still current)
+    DIFFERS,     // a character differs; the rest of the name is still to pass
+    UNREADABLE,  // a raw NUL, line feed, carriage return or malformed escape
+    CUT,         // the input ended or the source failed inside the name
+};
+
+// Reads the name after its opening quote, one decoded character at a time,
+// while it matches `wanted`, which is advanced past what matched. Nothing is
+// captured.
+inline NameComparison compareName(lex::LexSource& s, const char*& wanted) {
+    while (!(s.state == lex::LEX_STATE_OK && s.ch == '"')) {
+        int cp;
+        if (!JsonUtility::undecorate(s, cp, false)) {
+            return s.state <= lex::LEX_STATE_EOF ? NameComparison::CUT : NameComparison::UNREADABLE;
+        }
+        if (!matchWanted(wanted, cp)) return NameComparison::DIFFERS;
+    }
+    return NameComparison::AT_QUOTE;
 }
 
 }  // namespace detail
