@@ -5,15 +5,7 @@
 
 namespace compare {
 
-Answer EpisodeDigest::answer() const {
-    Answer a;
-    a.ok = true;
-    a.count = count_;
-    a.checksum = sum_.value();
-    return a;
-}
-
-Answer EpisodeTreeDigest::answer() const {
+Answer RecordDigest::answer() const {
     Answer a;
     a.ok = true;
     a.count = count_;

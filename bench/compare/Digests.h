@@ -37,14 +37,17 @@ private:
 // A member the episode lacks, or whose value is no integer.
 constexpr std::int64_t NO_NUMBER = INT64_MIN;
 
-// Extract episodes: season_number, episode_number and name of each episode,
-// in document order. `name` null when the episode has no string name.
-class EpisodeDigest {
+// A record of two numbers and an optional name, per record in document
+// order; `name` null when the record has no string name. Extract episodes
+// digests season_number, episode_number and name of each episode; episode
+// parsing, per episode tree, its number of members, its id and its name,
+// read back from the tree the library built.
+class RecordDigest {
 public:
-    void add(std::int64_t season, std::int64_t episode, const std::string_view* name) {
+    void add(std::uint64_t first, std::uint64_t second, const std::string_view* name) {
         ++count_;
-        sum_.add(static_cast<std::uint64_t>(season));
-        sum_.add(static_cast<std::uint64_t>(episode));
+        sum_.add(first);
+        sum_.add(second);
         if (name != nullptr) {
             sum_.add(*name);
         } else {
@@ -57,27 +60,8 @@ private:
     std::uint64_t count_ = 0;
     Checksum sum_;
 };
-
-// Episode parsing: per episode tree, its number of members, its id and its
-// name, read back from the tree the library built.
-class EpisodeTreeDigest {
-public:
-    void add(std::uint64_t members, std::int64_t id, const std::string_view* name) {
-        ++count_;
-        sum_.add(members);
-        sum_.add(static_cast<std::uint64_t>(id));
-        if (name != nullptr) {
-            sum_.add(*name);
-        } else {
-            sum_.add(~0ull);
-        }
-    }
-    Answer answer() const;
-
-private:
-    std::uint64_t count_ = 0;
-    Checksum sum_;
-};
+using EpisodeDigest = RecordDigest;
+using EpisodeTreeDigest = RecordDigest;
 
 // Read the entire document: every token by kind, the decoded bytes of every
 // key and string, and the sum of every integer (wrapping).
