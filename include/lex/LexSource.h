@@ -64,7 +64,7 @@ public:
     // set, when nothing could be read. Continuation bytes are taken as they
     // come (low six bits), without validation.
     bool advanceImpl() {
-        short r = read();
+        short r = readByte();
         if (r < 0) {
             state = static_cast<signed char>(r);
             ch = 0;
@@ -80,7 +80,7 @@ public:
     // Appends a code point as UTF-8. Demands four free bytes whatever the
     // encoded length, so appendCapture() itself never needs a bound test.
     bool capture(int codePoint) {
-        if (captureCapacity() - captureSize() <= 3) {
+        if (captureRoom() <= 3) {
             state = LEX_STATE_OUT_OF_MEMORY;
             return false;
         }
@@ -93,11 +93,60 @@ public:
     void appendCodePoint(int codePoint) {
         unsigned cp = static_cast<unsigned>(codePoint);
         if (cp < 0x80) {
-            appendCapture(static_cast<char>(cp));
+            appendByte(static_cast<char>(cp));
         } else {
             captureMultiByte(cp);
         }
     }
+
+    // The capture operations the lexers use per character: the same as
+    // captureCapacity() - captureSize(), appendCapture() and clearCapture(),
+    // without a virtual call when the capture half has offered its buffer.
+    unsigned long long captureRoom() const {
+        return captureLength != nullptr ? captureLimit - *captureLength : captureCapacity() - captureSize();
+    }
+    void appendByte(char c) {
+        if (captureLength == nullptr) {
+            appendCapture(c);
+            return;
+        }
+        captureBytes[(*captureLength)++] = c;
+        captureBytes[*captureLength] = '\0';
+    }
+    void emptyCapture() {
+        if (captureLength == nullptr) {
+            clearCapture();
+            return;
+        }
+        captureBytes[0] = '\0';
+        *captureLength = 0;
+        if (state == LEX_STATE_OUT_OF_MEMORY) state = LEX_STATE_OK;
+    }
+
+    // The next raw byte, as read() gives it, without the virtual call while
+    // the input half has unread bytes in memory.
+    short readByte() {
+        if (inputCursor != nullptr) {
+            const char* p = *inputCursor;
+            if (inputEnd == nullptr ? p != nullptr && *p != '\0' : p != inputEnd) {
+                *inputCursor = p + 1;
+                return static_cast<unsigned char>(*p);
+            }
+        }
+        return read();
+    }
+
+    // Advances while the current character is an ASCII byte marked in `set`
+    // (128 entries; NUL unmarked): what advanceImpl() in a loop would do,
+    // with one byte loop over the input where the source holds it.
+    void advanceWhile(const bool* set);
+
+    // Appends the current character to the capture buffer and advances,
+    // while it is an ASCII byte marked in `set` (128 entries; NUL unmarked),
+    // the source is on it (LEX_STATE_OK) and more than three bytes are free:
+    // capture() and advanceImpl() in a loop, without calls per character
+    // where both halves allow.
+    void captureWhile(const bool* set);
 
     // The scan every consumer uses: runs the virtual scan from `position`
     // and adopts its results. True when a byte of the set is now `ch`.
@@ -121,6 +170,28 @@ public:
             }
         }
         return false;
+    }
+
+protected:
+    // Shortcuts past the virtual interface, each offered by the half that
+    // owns the data and pointing at that half's own fields, so that the
+    // fields stay the truth and the virtual operations keep working.
+    // The input half: its cursor to the next unread byte, and the end of
+    // those bytes (null: they end at a NUL byte, which is end of input).
+    const char** inputCursor = nullptr;
+    const char* inputEnd = nullptr;
+    // The capture half: its buffer, its length and its usable capacity.
+    char* captureBytes = nullptr;
+    unsigned long long* captureLength = nullptr;
+    unsigned long long captureLimit = 0;
+
+    // Everything through the virtual interface again (for tests that
+    // compare both ways).
+    void disableFastPaths() {
+        inputCursor = nullptr;
+        inputEnd = nullptr;
+        captureBytes = nullptr;
+        captureLength = nullptr;
     }
 
 private:

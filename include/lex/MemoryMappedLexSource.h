@@ -13,8 +13,8 @@ class MemoryMappedLexSource : public virtual LexSource {
 public:
     unsigned long long mappedSize = 0;      // length of the mapping, the file's size
     void* mapping = nullptr;                // null when nothing is mapped
-    const unsigned char* cursor = nullptr;  // next unread byte
-    const unsigned char* begin = nullptr;   // first byte of the data; null when closed
+    const char* cursor = nullptr;  // next unread byte
+    const char* begin = nullptr;   // first byte of the data; null when closed
 
     // Maps the whole file read-only and resets the source; the descriptor is
     // closed again at once. False, changing nothing, when a file is already
@@ -29,7 +29,7 @@ public:
     short read() override {
         if (begin == nullptr) return -2;
         if (static_cast<unsigned long long>(cursor - begin) >= mappedSize) return -1;
-        return *cursor++;
+        return static_cast<unsigned char>(*cursor++);
     }
 
     using LexSource::skipToAny;

@@ -10,6 +10,10 @@ class SZLexSource : public virtual LexSource {
 public:
     const char* cursor = nullptr;  // next unread byte; null when closed
 
+    // Offers the text to the lexers' non-virtual read path: the bytes from
+    // `cursor` up to the NUL.
+    SZLexSource() { inputCursor = &cursor; }
+
     // Attaches `text` (kept alive and unchanged by the caller) and resets the
     // source. False, changing nothing, when a string is already attached.
     bool open(const char* text);

@@ -16,6 +16,15 @@ public:
     char buffer[N];
     unsigned long long length = 0;
 
+    // Offers the buffer to the lexers' non-virtual capture path.
+    StaticLexSource() {
+        this->captureBytes = buffer;
+        this->captureLength = &length;
+        this->captureLimit = N - 1;
+    }
+    StaticLexSource(const StaticLexSource&) = delete;
+    StaticLexSource& operator=(const StaticLexSource&) = delete;
+
     // No bound test of its own: capture() keeps four bytes in reserve.
     bool appendCapture(char c) override {
         buffer[length++] = c;

@@ -1,4 +1,5 @@
 // The read loop: one node per read().
+#include <array>
 #include <cmath>
 
 #include "detail/ReaderSteps.h"
@@ -94,25 +95,22 @@ bool lexToken(JsonReader& r, bool number) {
 // a malformed escape, which consumed part of it: a cut "\u00A" can leave
 // the source on a quote that is not the string's end.
 bool captureStringPart(lex::LexSource& s, bool bounded) {
+    // PERF NOTE: plain ASCII characters go straight into the buffer, in runs
+    // where the source allows; what undecorate would do with them is exactly
+    // this. Everything else (escapes, other code points, the characters that
+    // stop a string, a full buffer) is left to undecorate.
+    static constexpr auto plain = [] {
+        std::array<bool, 128> set{};
+        for (int c = 1; c < 128; ++c)
+            set[c] = c != '"' && c != '\\' && c != '\n' && c != '\r';
+        return set;
+    }();
     int cp;
-    unsigned long long room = s.captureCapacity() - s.captureSize();
     for (;;) {
-        // PERF NOTE: plain ASCII characters go straight into the buffer, the
-        // room counted here rather than asked for per character; what
-        // undecorate would do with them is exactly this. Everything else
-        // (escapes, other code points, the characters that stop a string, a
-        // full buffer) is left to undecorate.
-        while (room > 3 && s.state == lex::LEX_STATE_OK) {
-            const int c = s.ch;
-            if (c >= 0x80 || c == '"' || c == '\\' || c == 0 || c == '\n' || c == '\r') break;
-            s.appendCapture(static_cast<char>(c));
-            --room;
-            s.advanceImpl();
-        }
-        if (bounded && room <= 3) return true;
+        s.captureWhile(plain.data());
+        if (bounded && s.captureRoom() <= 3) return true;
         const unsigned long long before = s.position;
         if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;
-        room = s.captureCapacity() - s.captureSize();
     }
 }
 
@@ -201,7 +199,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
         }
         case '"': {
             nodeType = JSON_NODE_VALUE;
-            s.clearCapture();
+            s.emptyCapture();
             if (!s.advanceImpl()) {
                 if (s.state < lex::LEX_STATE_EOF) {
                     error(s);
@@ -264,7 +262,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 lexState.status = 0;
                 valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
             }
-            s.clearCapture();
+            s.emptyCapture();
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
             const unsigned long long tokenEnd = s.position;
             if (number) {
@@ -309,13 +307,13 @@ bool JsonReader::readValuePart() {
     lex::LexSource& s = *source;
     switch (valueType) {
         case JSON_TYPE_STRING: {
-            s.clearCapture();
+            s.emptyCapture();
             if (lexState.status == 1) {
                 nodeType = JSON_NODE_END_VALUE_PART;
                 return true;
             }
             const bool clean = captureStringPart(s, true);
-            if (s.captureCapacity() - s.captureSize() <= 3) return true;
+            if (s.captureRoom() <= 3) return true;
             if (s.state < lex::LEX_STATE_EOF) {
                 if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) return true;
                 error(s);
@@ -350,7 +348,7 @@ bool JsonReader::readValuePart() {
         case JSON_TYPE_NULL:
         case JSON_TYPE_BOOLEAN: {
             const bool number = valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER;
-            s.clearCapture();
+            s.emptyCapture();
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
             const unsigned long long tokenEnd = s.position;
             if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {

@@ -93,7 +93,7 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
     if (nodeType == JSON_NODE_ERROR) return false;
     lastError = 0;
     if (!detail::startSource(*this)) return false;
-    s.clearCapture();
+    s.emptyCapture();
     if (detail::nonCurrent(s)) {
         error(s);
         return false;
@@ -118,7 +118,7 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
     if (scope == JSON_SCOPE_DESCENDANTS) {
         if (nodeType == JSON_NODE_INITIAL) {
             if (!read()) return false;
-            s.clearCapture();  // a hit leaves the buffer empty
+            s.emptyCapture();  // a hit leaves the buffer empty
         }
         if (*depth == 0) *depth = 1;
     }

@@ -1,14 +1,17 @@
 // Whitespace, string characters and escapes.
+#include <array>
+
 #include "json/JsonUtility.h"
 
 namespace json {
 
 bool JsonUtility::skipWhiteSpace(lex::LexSource& source) {
-    static constexpr unsigned char ws[33] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0,
-                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    while (static_cast<unsigned>(source.ch) <= 32 && ws[source.ch]) {
-        if (!source.advanceImpl()) break;
-    }
+    static constexpr auto ws = [] {
+        std::array<bool, 128> set{};
+        set[' '] = set['\t'] = set['\n'] = set['\r'] = true;
+        return set;
+    }();
+    source.advanceWhile(ws.data());
     return source.state >= lex::LEX_STATE_EOF;
 }
 
@@ -39,7 +42,7 @@ bool JsonUtility::undecorate(lex::LexSource& source, int& codePoint, bool captur
     if (source.state < 0) return false;
     int c = source.ch;
     if (c == 0 || c == '\n' || c == '\r' || c == '"') return false;
-    if (capture && source.captureCapacity() - source.captureSize() < 4) {
+    if (capture && source.captureRoom() < 4) {
         source.state = lex::LEX_STATE_OUT_OF_MEMORY;
         return false;
     }

@@ -10,6 +10,63 @@ void LexSource::reset() {
     state = initialState;
 }
 
+namespace {
+
+// The length of the run of bytes from `p` on that are marked in `set`
+// (ASCII; NUL unmarked), at most `limit`, and never past `end`; a text
+// without an end (null) stops at its NUL.
+inline unsigned long long markedRun(const char* p, const char* end, const bool* set, unsigned long long limit) {
+    if (end != nullptr && static_cast<unsigned long long>(end - p) < limit)
+        limit = static_cast<unsigned long long>(end - p);
+    unsigned long long n = 0;
+    while (n < limit) {
+        const unsigned char c = static_cast<unsigned char>(p[n]);
+        if (c >= 0x80 || !set[c]) break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+void LexSource::advanceWhile(const bool* set) {
+    while (static_cast<unsigned>(ch) < 0x80 && set[ch]) {
+        if (inputCursor != nullptr && *inputCursor != nullptr) {
+            // The marked bytes after the current one would each become the
+            // current character in turn; pass them in one loop.
+            const unsigned long long n = markedRun(*inputCursor, inputEnd, set, ~0ULL);
+            position += n;
+            *inputCursor += n;
+        }
+        if (!advanceImpl()) return;
+    }
+}
+
+void LexSource::captureWhile(const bool* set) {
+    for (;;) {
+        unsigned long long room = captureRoom();
+        if (room <= 3 || state != LEX_STATE_OK || static_cast<unsigned>(ch) >= 0x80 || !set[ch]) return;
+        if (captureLength == nullptr || inputCursor == nullptr || *inputCursor == nullptr) {
+            appendByte(static_cast<char>(ch));
+            advanceImpl();
+            continue;
+        }
+        // The current character and the marked bytes after it, as many as
+        // leave more than three bytes free at each append.
+        unsigned long long n = room - 3;
+        char* out = captureBytes + *captureLength;
+        *out++ = static_cast<char>(ch);
+        const unsigned long long k = markedRun(*inputCursor, inputEnd, set, n - 1);
+        std::memcpy(out, *inputCursor, k);
+        out += k;
+        *out = '\0';
+        *captureLength = static_cast<unsigned long long>(out - captureBytes);
+        position += k;
+        *inputCursor += k;
+        advanceImpl();
+    }
+}
+
 bool LexSource::advanceMultiByte() {
     int r = ch;
     int continuations;
@@ -25,7 +82,7 @@ bool LexSource::advanceMultiByte() {
         continuations = 1;
     }
     for (int shift = (continuations - 1) * 6; shift >= 0; shift -= 6) {
-        short c = read();
+        short c = readByte();
         if (c < 0) {
             state = LEX_STATE_IO_ERROR;
             return false;
@@ -38,16 +95,16 @@ bool LexSource::advanceMultiByte() {
 
 void LexSource::captureMultiByte(unsigned cp) {
     if (cp < 0x800) {
-        appendCapture(static_cast<char>(0xC0 | (cp >> 6)));
+        appendByte(static_cast<char>(0xC0 | (cp >> 6)));
     } else if (cp < 0x10000) {
-        appendCapture(static_cast<char>(0xE0 | (cp >> 12)));
-        appendCapture(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        appendByte(static_cast<char>(0xE0 | (cp >> 12)));
+        appendByte(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     } else {
-        appendCapture(static_cast<char>(0xF0 | (cp >> 18)));
-        appendCapture(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        appendCapture(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        appendByte(static_cast<char>(0xF0 | (cp >> 18)));
+        appendByte(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        appendByte(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     }
-    appendCapture(static_cast<char>(0x80 | (cp & 0x3F)));
+    appendByte(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
 bool LexSource::skipToAny(
@@ -62,7 +119,7 @@ bool LexSource::skipToAny(
         return true;
     }
     for (;;) {
-        short r = read();
+        short r = readByte();
         match = r;
         if (r < 0) {
             stopState = static_cast<signed char>(r);

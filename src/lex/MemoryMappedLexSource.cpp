@@ -110,8 +110,11 @@ bool MemoryMappedLexSource::open(const char* path) {
     mappedSize = static_cast<unsigned long long>(size);
     mapping = mapped;
     reset();
-    begin = static_cast<const unsigned char*>(mapping);
+    begin = static_cast<const char*>(mapping);
     cursor = begin;
+    // Offers the mapped bytes to the lexers' non-virtual read path.
+    inputCursor = &cursor;
+    inputEnd = begin + mappedSize;
     return true;
 }
 
@@ -122,6 +125,8 @@ void MemoryMappedLexSource::close() {
     mapping = nullptr;
     cursor = nullptr;
     begin = nullptr;
+    inputCursor = nullptr;
+    inputEnd = nullptr;
 }
 
 bool MemoryMappedLexSource::skipToAny(
@@ -130,20 +135,21 @@ bool MemoryMappedLexSource::skipToAny(
         stopState = LEX_STATE_CLOSED;
         return false;
     }
-    const unsigned char* end = begin + mappedSize;
+    const auto* const first = reinterpret_cast<const unsigned char*>(cursor);
+    const auto* const end = reinterpret_cast<const unsigned char*>(begin) + mappedSize;
     if (currentIsAny(chars, match)) return true;
     // A current NUL byte ends the data as the search would.
-    const unsigned char* p = hasCurrent() && ch == 0 ? cursor - 1 : findAnyOrNul(cursor, end, chars);
+    const unsigned char* p = hasCurrent() && ch == 0 ? first - 1 : findAnyOrNul(first, end, chars);
     if (p < end && *p != 0) {
         // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
         match = static_cast<short>(static_cast<signed char>(*p));
-        byteCount += static_cast<unsigned long long>(p - cursor) + 1;
-        cursor = p + 1;
+        byteCount += static_cast<unsigned long long>(p - first) + 1;
+        cursor += p - first + 1;
         return true;
     }
     // Not found, or a NUL byte, which ends the data like its real end.
-    byteCount += static_cast<unsigned long long>(end - cursor);
-    cursor = end;
+    byteCount += static_cast<unsigned long long>(end - first);
+    cursor = begin + mappedSize;
     stopState = LEX_STATE_EOF;
     return false;
 }

@@ -303,7 +303,7 @@ TEST(MemoryMappedLexSource, PageSizedFileIsScannedUpToItsLastByteOnly) {
         source.reset();
         source.mapping = guarded.data();
         source.mappedSize = bytes.size();
-        source.begin = static_cast<const unsigned char*>(guarded.data());
+        source.begin = static_cast<const char*>(guarded.data());
         // Every start within a vector's width, so that some search ends in
         // a part-vector tail.
         for (std::size_t start = 0; start < 16; ++start) {
