@@ -136,6 +136,18 @@ public:
         return read();
     }
 
+    // The unread input bytes the source holds in memory, for lexers that
+    // scan them in place: `cursor` is the input half's own cursor (moving it
+    // by n bytes means adding n to `position`), `end` the end of those bytes
+    // (null: they end at a NUL, the end of input). False when the source
+    // offers none.
+    bool inputBytes(const char**& cursor, const char*& end) const {
+        if (inputCursor == nullptr || *inputCursor == nullptr) return false;
+        cursor = inputCursor;
+        end = inputEnd;
+        return true;
+    }
+
     // Advances while the current character is an ASCII byte marked in `set`
     // (128 entries; NUL unmarked): what advanceImpl() in a loop would do,
     // with one byte loop over the input where the source holds it.

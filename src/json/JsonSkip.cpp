@@ -1,5 +1,6 @@
 // Structural skipping: quotes, braces and brackets only; nothing inside the
 // skipped text is lexed, validated, captured or converted.
+#include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -11,6 +12,66 @@ namespace {
 constexpr char STRUCTURE_SET[] = "\"{}[]";
 constexpr char DELIMITER_SET[] = ",]}";
 
+// skipStringPart(s, true) from the first character after the opening quote.
+bool passStringInPlace(detail::ByteWalker& w, const lex::detail::ByteSearch<2>& stops) {
+    if (w.ch() == '"') return w.advance();
+    for (;;) {
+        if (!w.scanTo(stops)) return false;
+        if (w.ch() == '"') return w.advance();
+        if (!w.advance() || !w.advance()) return false;
+    }
+}
+
+// PERF NOTE: the rounds of skipContainerPart's loop, run over the bytes the
+// source holds without a call per round. It stops before any round it cannot
+// finish in place (the end of those bytes, a NUL, the container's last
+// bracket, a depth at zero) and hands back exactly the state that the rounds
+// done would have left, so the loop goes on from there.
+void skipInPlace(JsonReader& r, int& depth) {
+    lex::LexSource& s = *r.source;
+    detail::ByteWalker w(s);
+    // A source whose initial state is "on a character" would make the
+    // string rule below differ; leave that to the loop.
+    if (!w.valid() || s.initialState == lex::LEX_STATE_OK) return;
+    const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
+    const lex::detail::ByteSearch<2> stringStops("\"\\");
+    long long objects = 0;
+    long long arrays = 0;
+    bool passedString = false;
+    for (;;) {
+        const detail::ByteWalker round = w;
+        if (!w.scanTo(structure)) break;
+        const int c = w.ch();
+        if (c == '"') {
+            if (!w.advance() || !passStringInPlace(w, stringStops)) {
+                w = round;
+                break;
+            }
+            passedString = true;
+        } else if (c == '{' || c == '[') {
+            if (!w.advance()) {
+                w = round;
+                break;
+            }
+            ++depth;
+            ++(c == '{' ? objects : arrays);
+        } else {
+            // The bracket stays current; the loop meets it at once.
+            if (depth <= 1) break;
+            if (!w.advance()) {
+                w = round;
+                break;
+            }
+            --depth;
+            --(c == '}' ? objects : arrays);
+        }
+    }
+    w.commit();
+    r.objectDepth += static_cast<unsigned long long>(objects);
+    r.arrayDepth += static_cast<unsigned long long>(arrays);
+    if (passedString) r.nodeType = JSON_NODE_VALUE;
+}
+
 }  // namespace
 
 // The depth-counting engine shared by skipObjectPart and skipArrayPart.
@@ -19,6 +80,7 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
     lex::LexSource& s = *r.source;
     if (r.nodeType != JSON_NODE_ERROR) r.lastError = 0;
     for (;;) {
+        skipInPlace(r, depth);
         if (!s.skipToAny(STRUCTURE_SET)) {
             // End of input inside the container; a failed source is
             // reported, never taken for a plain end.

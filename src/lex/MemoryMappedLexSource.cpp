@@ -6,9 +6,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "lex/detail/ByteSearch.h"
 
 namespace lex {
 
@@ -34,53 +32,25 @@ const unsigned char* findInTable(const unsigned char* p, const unsigned char* en
     return p;
 }
 
-#if defined(__SSE2__)
-// PERF NOTE: K + 1 compares per 16 bytes; with K fixed at compile time the
-// needles stay in registers and the compare chain is unrolled.
-template <std::size_t K>
-const unsigned char* findVector(const unsigned char* p, const unsigned char* end, const char* chars) {
-    __m128i needles[K];
-    for (std::size_t i = 0; i < K; ++i)
-        needles[i] = _mm_set1_epi8(chars[i]);
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_cmpeq_epi8(bytes, zero);
-        for (std::size_t i = 0; i < K; ++i)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, needles[i]));
-        int mask = _mm_movemask_epi8(hits);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-    // Fewer than 16 bytes left: not worth a table.
-    for (; p < end; ++p) {
-        if (*p == 0) return p;
-        for (std::size_t i = 0; i < K; ++i) {
-            if (*p == static_cast<unsigned char>(chars[i])) return p;
-        }
-    }
-    return p;
-}
-#endif
-
 // First byte in [p, end) that is NUL or occurs in `chars`; `end` when none.
 // Never reads at or beyond `end`.
 const unsigned char* findAnyOrNul(const unsigned char* p, const unsigned char* end, const char* chars) {
-#if defined(__SSE2__)
+    const auto* first = reinterpret_cast<const char*>(p);
+    const auto* last = reinterpret_cast<const char*>(end);
+    const char* q;
     // The reader's sets have two to five bytes.
     switch (std::strlen(chars)) {
-        case 1: return findVector<1>(p, end, chars);
-        case 2: return findVector<2>(p, end, chars);
-        case 3: return findVector<3>(p, end, chars);
-        case 4: return findVector<4>(p, end, chars);
-        case 5: return findVector<5>(p, end, chars);
-        case 6: return findVector<6>(p, end, chars);
-        case 7: return findVector<7>(p, end, chars);
-        case 8: return findVector<8>(p, end, chars);
-        default: break;
+        case 1: q = detail::ByteSearch<1>(chars).inBytes(first, last); break;
+        case 2: q = detail::ByteSearch<2>(chars).inBytes(first, last); break;
+        case 3: q = detail::ByteSearch<3>(chars).inBytes(first, last); break;
+        case 4: q = detail::ByteSearch<4>(chars).inBytes(first, last); break;
+        case 5: q = detail::ByteSearch<5>(chars).inBytes(first, last); break;
+        case 6: q = detail::ByteSearch<6>(chars).inBytes(first, last); break;
+        case 7: q = detail::ByteSearch<7>(chars).inBytes(first, last); break;
+        case 8: q = detail::ByteSearch<8>(chars).inBytes(first, last); break;
+        default: return findInTable(p, end, chars);
     }
-#endif
-    return findInTable(p, end, chars);
+    return reinterpret_cast<const unsigned char*>(q);
 }
 
 }  // namespace

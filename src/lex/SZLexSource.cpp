@@ -1,43 +1,12 @@
 #include "lex/SZLexSource.h"
 
-#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "lex/detail/ByteSearch.h"
 
 namespace lex {
 
 namespace {
-
-#if defined(__SSE2__)
-// The first byte at or after `p` that is in the K bytes of `chars` or is
-// the string's NUL. PERF NOTE: 16 bytes per step with aligned loads; an
-// aligned block never crosses a page, so reading the bytes of the block
-// that lie before `p` or after the NUL is safe. Those bytes are outside the
-// string as far as AddressSanitizer knows, hence the exemption.
-template <std::size_t K>
-__attribute__((no_sanitize_address)) const char* findAnyOrNul(const char* p, const char* chars) {
-    __m128i needles[K];
-    for (std::size_t i = 0; i < K; ++i)
-        needles[i] = _mm_set1_epi8(chars[i]);
-    const __m128i zero = _mm_setzero_si128();
-    const std::uintptr_t misalign = reinterpret_cast<std::uintptr_t>(p) & 15u;
-    const char* block = p - misalign;
-    unsigned mask = 0xFFFFu << misalign;
-    for (;;) {
-        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-        __m128i hits = _mm_cmpeq_epi8(bytes, zero);
-        for (std::size_t i = 0; i < K; ++i)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, needles[i]));
-        mask &= static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) return block + __builtin_ctz(mask);
-        block += 16;
-        mask = 0xFFFFu;
-    }
-}
-#endif
 
 // The same without vectors, for sets the vector path does not cover.
 const char* findAnyOrNulPlain(const char* p, const char* chars) {
@@ -46,17 +15,14 @@ const char* findAnyOrNulPlain(const char* p, const char* chars) {
 }
 
 const char* findAnyOrNul(const char* p, const char* chars) {
-#if defined(__SSE2__)
     switch (std::strlen(chars)) {
-        case 1: return findAnyOrNul<1>(p, chars);
-        case 2: return findAnyOrNul<2>(p, chars);
-        case 3: return findAnyOrNul<3>(p, chars);
-        case 4: return findAnyOrNul<4>(p, chars);
-        case 5: return findAnyOrNul<5>(p, chars);
-        default: break;
+        case 1: return detail::ByteSearch<1>(chars).inText(p);
+        case 2: return detail::ByteSearch<2>(chars).inText(p);
+        case 3: return detail::ByteSearch<3>(chars).inText(p);
+        case 4: return detail::ByteSearch<4>(chars).inText(p);
+        case 5: return detail::ByteSearch<5>(chars).inText(p);
+        default: return findAnyOrNulPlain(p, chars);
     }
-#endif
-    return findAnyOrNulPlain(p, chars);
 }
 
 }  // namespace

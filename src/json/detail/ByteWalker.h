@@ -1,0 +1,114 @@
+// A copy of a source's reading state that steps over the bytes the source
+// holds in memory without calling it. Each step does exactly what the
+// source's own advanceImpl() or skipToAny() would, or refuses, changing
+// nothing, where only the source can go on: at the end of the bytes it holds,
+// at a NUL byte, or at a character cut by that end. commit() hands the state
+// back; until then the source is untouched.
+#pragma once
+
+#include <cstddef>
+
+#include "lex/LexSource.h"
+#include "lex/detail/ByteSearch.h"
+
+namespace json {
+namespace detail {
+
+class ByteWalker {
+public:
+    // Usable (valid()) when the source is on a character and offers bytes.
+    explicit ByteWalker(lex::LexSource& s) : source_(&s) {
+        valid_ = s.hasCurrent() && s.inputBytes(cursorField_, end_);
+        if (!valid_) return;
+        next_ = *cursorField_;
+        ch_ = s.ch;
+        position_ = s.position;
+        state_ = s.state;
+    }
+
+    bool valid() const { return valid_; }
+    int ch() const { return ch_; }
+    signed char state() const { return state_; }
+
+    // advanceImpl(): the next character, decoded the same way (continuation
+    // bytes taken as they come).
+    bool advance() {
+        if (!available(0)) return false;
+        const int lead = static_cast<unsigned char>(*next_);
+        if (lead < 0x80) {
+            ch_ = lead;
+            ++next_;
+            ++position_;
+            state_ = lex::LEX_STATE_OK;
+            return true;
+        }
+        int continuations;
+        int value;
+        if ((lead & 0xF8) == 0xF0) {
+            value = (lead & 0x07) << 18;
+            continuations = 3;
+        } else if ((lead & 0xF0) == 0xE0) {
+            value = (lead & 0x0F) << 12;
+            continuations = 2;
+        } else {
+            value = (lead & 0x1F) << 6;
+            continuations = 1;
+        }
+        for (int i = 1; i <= continuations; ++i) {
+            if (!available(i)) return false;  // the source reports the cut
+        }
+        for (int i = 1; i <= continuations; ++i)
+            value |= (static_cast<unsigned char>(next_[i]) & 0x3F) << ((continuations - i) * 6);
+        ch_ = value;
+        next_ += continuations + 1;
+        position_ += static_cast<unsigned long long>(continuations) + 1;
+        state_ = lex::LEX_STATE_OK;
+        return true;
+    }
+
+    // skipToAny(chars) for the K bytes of `set`: the current character
+    // first, then the raw bytes.
+    template <std::size_t K>
+    bool scanTo(const lex::detail::ByteSearch<K>& set) {
+        if (ch_ > 0 && ch_ < 0x80 && set.contains(static_cast<unsigned char>(ch_))) return true;
+        if (ch_ == 0) return false;  // each source has its own rule for a NUL
+        const char* p = end_ == nullptr ? set.inText(next_) : set.inBytes(next_, end_);
+        if (p == end_ || *p == '\0') return false;
+        ch_ = static_cast<unsigned char>(*p);
+        position_ += static_cast<unsigned long long>(p - next_) + 1;
+        next_ = p + 1;
+        return true;
+    }
+
+    void commit() const {
+        lex::LexSource& s = *source_;
+        *cursorField_ = next_;
+        s.position = position_;
+        s.ch = ch_;
+        s.state = state_;
+    }
+
+private:
+    // Whether the byte `offset` places after the cursor can be taken.
+    bool available(int offset) const {
+        if (end_ == nullptr) {
+            for (int i = 0; i <= offset; ++i) {
+                if (next_[i] == '\0') return false;
+            }
+            return true;
+        }
+        return end_ - next_ > offset;
+    }
+
+    lex::LexSource* source_;
+    const char** cursorField_ = nullptr;
+    const char* end_ = nullptr;  // null: the bytes end at a NUL
+    const char* next_ = nullptr;
+    int ch_ = 0;
+    unsigned long long position_ = 0;
+    signed char state_ = 0;
+    bool valid_ = false;
+};
+
+}  // namespace detail
+}  // namespace json
