@@ -1,7 +1,6 @@
-// The file source: a C library stream read one byte per call (fgetc's
-// unlocked form: one thread reads a source). It keeps no buffer of its own
-// (the stream's is enough) and scans with the generic byte-by-byte
-// skipToAny. This is the baseline the other sources are timed against.
+// The file source: a file read in blocks into a buffer inside the source,
+// from which bytes are delivered and scanned. A source serves one reader on
+// one thread.
 #pragma once
 
 #include <cstdio>
@@ -15,6 +14,8 @@ class FileLexSource : public virtual LexSource {
 public:
     std::FILE* file = nullptr;  // owned while open; null when closed
 
+    FileLexSource() = default;
+
     // Opens `path` for reading and resets the source, so that the next
     // advance delivers the first byte of the file. False, changing nothing,
     // when a file is already open or when the file cannot be opened.
@@ -23,9 +24,28 @@ public:
     // source fields are left for the next open() to reset.
     void close();
 
-    // Next byte 0..255, -1 at end of file, -2 when closed. A read error of
-    // the stream also gives -1: this source reports it as end of input.
+    // Next byte 0..255, -1 at end of file (repeatedly), -2 when closed. A
+    // read error of the file also gives -1: this source reports it as end
+    // of input.
     short read() override;
+
+    using LexSource::skipToAny;
+    // PERF NOTE: searches the block in memory, a block at a time.
+    bool skipToAny(
+        const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) override;
+
+private:
+    // Reads the next block; false at end of file (which then stays).
+    bool refill();
+
+    // PERF NOTE: the C library stream's own buffer cannot be searched in
+    // place, so the source reads the file descriptor in blocks of its own:
+    // one system call per block, and no call per byte.
+    static constexpr unsigned BLOCK_SIZE = 64 * 1024;
+    char block_[BLOCK_SIZE];
+    const char* next_ = nullptr;  // unread bytes of the block: [next_, end_)
+    const char* end_ = nullptr;
+    bool atEnd_ = false;
 };
 
 // The usable file source: capture buffer of N bytes plus the file input.

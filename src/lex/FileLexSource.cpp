@@ -1,12 +1,48 @@
 #include "lex/FileLexSource.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lex/detail/ByteSearch.h"
+
 namespace lex {
+
+namespace {
+
+// First byte in [p, end) that is NUL or occurs in `chars`; `end` when none.
+const char* findAnyOrNul(const char* p, const char* end, const char* chars) {
+    switch (std::strlen(chars)) {
+        case 1: return detail::ByteSearch<1>(chars).inBytes(p, end);
+        case 2: return detail::ByteSearch<2>(chars).inBytes(p, end);
+        case 3: return detail::ByteSearch<3>(chars).inBytes(p, end);
+        case 4: return detail::ByteSearch<4>(chars).inBytes(p, end);
+        case 5: return detail::ByteSearch<5>(chars).inBytes(p, end);
+        case 6: return detail::ByteSearch<6>(chars).inBytes(p, end);
+        case 7: return detail::ByteSearch<7>(chars).inBytes(p, end);
+        case 8: return detail::ByteSearch<8>(chars).inBytes(p, end);
+        default: break;
+    }
+    for (; p < end; ++p) {
+        if (*p == '\0' || std::strchr(chars, *p) != nullptr) return p;
+    }
+    return p;
+}
+
+}  // namespace
 
 bool FileLexSource::open(const char* path) {
     if (file != nullptr) return false;
     file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     reset();
+    next_ = block_;
+    end_ = block_;
+    atEnd_ = false;
+    // Offers the block to the lexers' non-virtual read path.
+    inputCursor = &next_;
+    inputEnd = end_;
     return true;
 }
 
@@ -14,15 +50,68 @@ void FileLexSource::close() {
     if (file == nullptr) return;
     std::fclose(file);
     file = nullptr;
+    next_ = nullptr;
+    end_ = nullptr;
+    inputCursor = nullptr;
+    inputEnd = nullptr;
+}
+
+bool FileLexSource::refill() {
+    if (atEnd_) return false;
+    // The descriptor directly: the stream is never read through, so its
+    // buffer holds nothing, and a pipe delivers what it has at once.
+    ssize_t n;
+    do {
+        n = ::read(fileno(file), block_, sizeof block_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        atEnd_ = true;  // a read error ends the input too
+        return false;
+    }
+    next_ = block_;
+    end_ = block_ + n;
+    if (inputCursor != nullptr) inputEnd = end_;
+    return true;
 }
 
 short FileLexSource::read() {
     if (file == nullptr) return -2;
-    // PERF NOTE: fgetc without the stream lock. A source serves one reader
-    // on one thread, so the lock (taken per byte) buys nothing.
-    int c = getc_unlocked(file);
-    // EOF also stands for a read error: both end the input.
-    return c == EOF ? short{-1} : static_cast<short>(c);
+    if (next_ == end_ && !refill()) return -1;
+    return static_cast<unsigned char>(*next_++);
+}
+
+bool FileLexSource::skipToAny(
+    const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) {
+    // The same results as the byte-by-byte scan every source inherits: a
+    // NUL byte matches the set's terminator (match 0).
+    stopState = 0;
+    if (currentIsAny(chars, match)) return true;
+    if (hasCurrent() && ch == 0) {
+        match = 0;
+        return true;
+    }
+    if (file == nullptr) {
+        match = -2;
+        stopState = LEX_STATE_CLOSED;
+        return false;
+    }
+    for (;;) {
+        if (next_ == end_ && !refill()) {
+            match = -1;
+            stopState = LEX_STATE_EOF;
+            return false;
+        }
+        const char* p = findAnyOrNul(next_, end_, chars);
+        byteCount += static_cast<unsigned long long>(p - next_);
+        if (p != end_) {
+            ++byteCount;
+            next_ = p + 1;
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
+            match = static_cast<short>(static_cast<signed char>(*p));
+            return true;
+        }
+        next_ = end_;
+    }
 }
 
 }  // namespace lex
