@@ -1,5 +1,6 @@
 // Seeking by field name and by index. The search crosses text by raw scan,
 // comparing every string it meets with the wanted name as it streams past.
+#include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
 #include "detail/WantedName.h"
 #include "json/JsonReader.h"
@@ -24,6 +25,66 @@ bool endOfSearch(JsonReader& r) {
     return false;
 }
 
+// compareName and the skip of the rest of the string, from the first
+// character of a name, for as long as the name stays plain: true once a
+// differing character (or one that cannot be part of a name) has been met
+// and the string passed; false for a name that may be the wanted one.
+bool passDifferentName(detail::ByteWalker& w, const char* wanted) {
+    for (;;) {
+        const int c = w.ch();
+        if (c == '"' || c == '\\') return false;
+        if (c == 0 || c == '\n' || c == '\r') break;
+        if (!w.advance()) return false;
+        if (!detail::matchWanted(wanted, c)) break;
+    }
+    return w.passString();
+}
+
+// PERF NOTE: the rounds of seekFollowing's loop that meet no candidate,
+// run over the bytes the source holds without a call per round: brackets,
+// and strings that differ from the wanted name in a plain character. It
+// stops before any other round (a name that may be the one, an escape, the
+// end of those bytes, a NUL, the depth's last level) and hands back exactly
+// the state the rounds done would have left.
+void seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth) {
+    lex::LexSource& s = *r.source;
+    detail::ByteWalker w(s);
+    if (!w.valid() || s.initialState == lex::LEX_STATE_OK) return;
+    const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
+    long long objects = 0;
+    long long arrays = 0;
+    unsigned long long levels = depth != nullptr ? *depth : 0;
+    for (;;) {
+        const detail::ByteWalker round = w;
+        if (!w.scanTo(structure)) break;
+        const int c = w.ch();
+        bool done;
+        if (c == '[' || c == '{') {
+            done = w.advance();
+            if (done) {
+                ++levels;
+                ++(c == '{' ? objects : arrays);
+            }
+        } else if (c == ']' || c == '}') {
+            done = (depth == nullptr || levels > 1) && w.advance() && w.passWhiteSpace();
+            if (done) {
+                --levels;
+                --(c == '}' ? objects : arrays);
+            }
+        } else {
+            done = w.advance() && passDifferentName(w, fieldName);
+        }
+        if (!done) {
+            w = round;
+            break;
+        }
+    }
+    w.commit();
+    r.objectDepth += static_cast<unsigned long long>(objects);
+    r.arrayDepth += static_cast<unsigned long long>(arrays);
+    if (depth != nullptr) *depth = levels;
+}
+
 }  // namespace
 
 // Scopes 0 and 2: the raw structural scan. Every string met is compared; a
@@ -31,6 +92,7 @@ bool endOfSearch(JsonReader& r) {
 static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long long* depth) {
     lex::LexSource& s = *r.source;
     for (;;) {
+        seekInPlace(r, fieldName, depth);
         if (!s.skipToAny(STRUCTURE_SET)) return endOfSearch(r);
         const int c = s.ch;
         if (c == '[' || c == '{') {

@@ -12,16 +12,6 @@ namespace {
 constexpr char STRUCTURE_SET[] = "\"{}[]";
 constexpr char DELIMITER_SET[] = ",]}";
 
-// skipStringPart(s, true) from the first character after the opening quote.
-bool passStringInPlace(detail::ByteWalker& w, const lex::detail::ByteSearch<2>& stops) {
-    if (w.ch() == '"') return w.advance();
-    for (;;) {
-        if (!w.scanTo(stops)) return false;
-        if (w.ch() == '"') return w.advance();
-        if (!w.advance() || !w.advance()) return false;
-    }
-}
-
 // PERF NOTE: the rounds of skipContainerPart's loop, run over the bytes the
 // source holds without a call per round. It stops before any round it cannot
 // finish in place (the end of those bytes, a NUL, the container's last
@@ -34,7 +24,6 @@ void skipInPlace(JsonReader& r, int& depth) {
     // string rule below differ; leave that to the loop.
     if (!w.valid() || s.initialState == lex::LEX_STATE_OK) return;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
-    const lex::detail::ByteSearch<2> stringStops("\"\\");
     long long objects = 0;
     long long arrays = 0;
     bool passedString = false;
@@ -43,7 +32,7 @@ void skipInPlace(JsonReader& r, int& depth) {
         if (!w.scanTo(structure)) break;
         const int c = w.ch();
         if (c == '"') {
-            if (!w.advance() || !passStringInPlace(w, stringStops)) {
+            if (!w.advance() || !w.passString()) {
                 w = round;
                 break;
             }

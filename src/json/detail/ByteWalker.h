@@ -80,6 +80,26 @@ public:
         return true;
     }
 
+    // skipStringPart(s, true) from the first character after the opening
+    // quote: through the closing quote and onto the character after it.
+    bool passString() {
+        static const lex::detail::ByteSearch<2> stops("\"\\");
+        if (ch_ == '"') return advance();
+        for (;;) {
+            if (!scanTo(stops)) return false;
+            if (ch_ == '"') return advance();
+            if (!advance() || !advance()) return false;
+        }
+    }
+
+    // skipWhiteSpace(): onto the first character that is not whitespace.
+    bool passWhiteSpace() {
+        while (ch_ == ' ' || ch_ == '\n' || ch_ == '\r' || ch_ == '\t') {
+            if (!advance()) return false;
+        }
+        return true;
+    }
+
     void commit() const {
         lex::LexSource& s = *source_;
         *cursorField_ = next_;
