@@ -56,8 +56,17 @@ void LexSource::captureWhile(const bool* set) {
         unsigned long long n = room - 3;
         char* out = captureBytes + *captureLength;
         *out++ = static_cast<char>(ch);
-        const unsigned long long k = markedRun(*inputCursor, inputEnd, set, n - 1);
-        std::memcpy(out, *inputCursor, k);
+        const char* in = *inputCursor;
+        unsigned long long limit = n - 1;
+        if (inputEnd != nullptr && static_cast<unsigned long long>(inputEnd - in) < limit)
+            limit = static_cast<unsigned long long>(inputEnd - in);
+        // PERF NOTE: test and copy in one pass; the runs are short.
+        unsigned long long k = 0;
+        while (k < limit) {
+            const unsigned char c = static_cast<unsigned char>(in[k]);
+            if (c >= 0x80 || !set[c]) break;
+            out[k++] = static_cast<char>(c);
+        }
         out += k;
         *out = '\0';
         *captureLength = static_cast<unsigned long long>(out - captureBytes);
