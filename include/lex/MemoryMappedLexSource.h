@@ -11,10 +11,10 @@ namespace lex {
 
 class MemoryMappedLexSource : public virtual LexSource {
 public:
-    unsigned long long mappedSize = 0;      // length of the mapping, the file's size
-    void* mapping = nullptr;                // null when nothing is mapped
-    const char* cursor = nullptr;  // next unread byte
-    const char* begin = nullptr;   // first byte of the data; null when closed
+    unsigned long long mappedSize = 0;  // length of the mapping, the file's size
+    void* mapping = nullptr;            // null when nothing is mapped
+    const char* cursor = nullptr;       // next unread byte
+    const char* begin = nullptr;        // first byte of the data; null when closed
 
     // Maps the whole file read-only and resets the source; the descriptor is
     // closed again at once. False, changing nothing, when a file is already

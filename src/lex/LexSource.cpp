@@ -15,7 +15,8 @@ namespace {
 // The length of the run of bytes from `p` on that are marked in `set`
 // (ASCII; NUL unmarked), at most `limit`, and never past `end`; a text
 // without an end (null) stops at its NUL.
-inline unsigned long long markedRun(const char* p, const char* end, const bool* set, unsigned long long limit) {
+inline unsigned long long markedRun(
+    const char* p, const char* end, const bool* set, unsigned long long limit) {
     if (end != nullptr && static_cast<unsigned long long>(end - p) < limit)
         limit = static_cast<unsigned long long>(end - p);
     unsigned long long n = 0;
