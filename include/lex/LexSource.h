@@ -128,7 +128,7 @@ public:
     short readByte() {
         if (inputCursor != nullptr) {
             const char* p = *inputCursor;
-            if (inputEnd == nullptr ? p != nullptr && *p != '\0' : p != inputEnd) {
+            if (p != nullptr && (inputEnd == nullptr ? *p != '\0' : p != inputEnd)) {
                 *inputCursor = p + 1;
                 return static_cast<unsigned char>(*p);
             }

@@ -1,7 +1,7 @@
 // The read loop: one node per read().
-#include <array>
 #include <cmath>
 
+#include "detail/AsciiSet.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -99,15 +99,10 @@ bool captureStringPart(lex::LexSource& s, bool bounded) {
     // where the source allows; what undecorate would do with them is exactly
     // this. Everything else (escapes, other code points, the characters that
     // stop a string, a full buffer) is left to undecorate.
-    static constexpr auto plain = [] {
-        std::array<bool, 128> set{};
-        for (int c = 1; c < 128; ++c)
-            set[c] = c != '"' && c != '\\' && c != '\n' && c != '\r';
-        return set;
-    }();
+    static constexpr detail::AsciiSet plain = detail::asciiSet("\"\\\n\r", true);
     int cp;
     for (;;) {
-        s.captureWhile(plain.data());
+        s.captureWhile(plain.member);
         if (bounded && s.captureRoom() <= 3) return true;
         const unsigned long long before = s.position;
         if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;

@@ -1,17 +1,12 @@
 // Whitespace, string characters and escapes.
-#include <array>
-
+#include "detail/AsciiSet.h"
 #include "json/JsonUtility.h"
 
 namespace json {
 
 bool JsonUtility::skipWhiteSpace(lex::LexSource& source) {
-    static constexpr auto ws = [] {
-        std::array<bool, 128> set{};
-        set[' '] = set['\t'] = set['\n'] = set['\r'] = true;
-        return set;
-    }();
-    source.advanceWhile(ws.data());
+    static constexpr detail::AsciiSet ws = detail::asciiSet(" \t\n\r", false);
+    source.advanceWhile(ws.member);
     return source.state >= lex::LEX_STATE_EOF;
 }
 
