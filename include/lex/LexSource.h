@@ -148,17 +148,17 @@ public:
         return true;
     }
 
-    // Advances while the current character is an ASCII byte marked in `set`
-    // (128 entries; NUL unmarked): what advanceImpl() in a loop would do,
-    // with one byte loop over the input where the source holds it.
-    void advanceWhile(const bool* set);
-
-    // Appends the current character to the capture buffer and advances,
-    // while it is an ASCII byte marked in `set` (128 entries; NUL unmarked),
-    // the source is on it (LEX_STATE_OK) and more than three bytes are free:
-    // capture() and advanceImpl() in a loop, without calls per character
-    // where both halves allow.
-    void captureWhile(const bool* set);
+    // The capture buffer, for lexers that append runs in place: `bytes`
+    // and the capture half's own length field (appending n bytes means
+    // adding n to it and keeping a NUL after them; more than three bytes
+    // must stay free, as capture() keeps them). False when the capture half
+    // offers none.
+    bool captureInPlace(char*& bytes, unsigned long long*& length) const {
+        if (captureLength == nullptr) return false;
+        bytes = captureBytes;
+        length = captureLength;
+        return true;
+    }
 
     // The scan every consumer uses: runs the virtual scan from `position`
     // and adopts its results. True when a byte of the set is now `ch`.

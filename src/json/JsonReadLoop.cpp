@@ -1,7 +1,7 @@
 // The read loop: one node per read().
 #include <cmath>
 
-#include "detail/AsciiSet.h"
+#include "detail/ByteRuns.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -99,10 +99,9 @@ bool captureStringPart(lex::LexSource& s, bool bounded) {
     // where the source allows; what undecorate would do with them is exactly
     // this. Everything else (escapes, other code points, the characters that
     // stop a string, a full buffer) is left to undecorate.
-    static constexpr detail::AsciiSet plain = detail::asciiSet("\"\\\n\r", true);
     int cp;
     for (;;) {
-        s.captureWhile(plain.member);
+        detail::captureStringRun(s);
         if (bounded && s.captureRoom() <= 3) return true;
         const unsigned long long before = s.position;
         if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;

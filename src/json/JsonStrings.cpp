@@ -1,12 +1,11 @@
 // Whitespace, string characters and escapes.
-#include "detail/AsciiSet.h"
+#include "detail/ByteRuns.h"
 #include "json/JsonUtility.h"
 
 namespace json {
 
 bool JsonUtility::skipWhiteSpace(lex::LexSource& source) {
-    static constexpr detail::AsciiSet ws = detail::asciiSet(" \t\n\r", false);
-    source.advanceWhile(ws.member);
+    detail::passWhiteSpace(source);
     return source.state >= lex::LEX_STATE_EOF;
 }
 

@@ -1,0 +1,168 @@
+// Runs of whitespace and of plain string characters, passed or captured
+// straight from the bytes a source holds in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "lex/LexSource.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace json {
+namespace detail {
+
+// A set of bytes as a table; NUL and the bytes from 0x80 on never belong.
+struct ByteTable {
+    bool member[256];
+};
+
+constexpr ByteTable byteTable(const char* chars, bool complement) {
+    ByteTable t{};
+    for (int c = 1; c < 128; ++c)
+        t.member[c] = complement;
+    for (; *chars != '\0'; ++chars)
+        t.member[static_cast<unsigned char>(*chars)] = !complement;
+    return t;
+}
+
+// JSON whitespace.
+struct WhiteSpaceBytes {
+    static bool in(unsigned char c) {
+        static constexpr ByteTable table = byteTable(" \t\n\r", false);
+        return table.member[c];
+    }
+#if defined(__SSE2__)
+    static unsigned stops(__m128i b) {
+        const __m128i ws = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\t'))),
+            _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'))));
+        return ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+    }
+#endif
+};
+
+// The string characters that stand for themselves and are one byte: ASCII
+// but NUL, quote, backslash, line feed and carriage return.
+struct PlainStringBytes {
+    static bool in(unsigned char c) {
+        static constexpr ByteTable table = byteTable("\"\\\n\r", true);
+        return table.member[c];
+    }
+#if defined(__SSE2__)
+    static unsigned stops(__m128i b) {
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))),
+            _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'))),
+                _mm_cmpeq_epi8(b, _mm_setzero_si128())));
+        return static_cast<unsigned>(_mm_movemask_epi8(special) | _mm_movemask_epi8(b));
+    }
+#endif
+};
+
+// The length of the run of `Kind` bytes from `p` on: at most `limit`, never
+// past `end` (null: a text that ends at its NUL, which no run contains).
+// PERF NOTE: 16 bytes at a time where that stays inside the bytes held or,
+// for a text, inside the page of the bytes being looked at (those after the
+// NUL are outside the text as far as AddressSanitizer knows, hence the
+// exemption).
+template <class Kind>
+__attribute__((no_sanitize_address)) std::size_t runLength(const char* p, const char* end, std::size_t limit) {
+    if (end != nullptr && static_cast<std::size_t>(end - p) < limit) limit = static_cast<std::size_t>(end - p);
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    while (n < limit) {
+        const char* q = p + n;
+        const bool whole = end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
+        if (!whole) break;
+        const unsigned stops = Kind::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        if (stops != 0) {
+            n += static_cast<std::size_t>(__builtin_ctz(stops));
+            return n < limit ? n : limit;
+        }
+        n += 16;
+    }
+    if (n >= limit) return limit;
+#endif
+    while (n < limit && Kind::in(static_cast<unsigned char>(p[n])))
+        ++n;
+    return n;
+}
+
+// Copies a short run without a library call.
+inline void copyRun(char* out, const char* in, std::size_t n) {
+    if (n >= 16) {
+        std::memcpy(out, in, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, in, 4);
+        std::memcpy(&b, in + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+}
+
+// Advances while the current character is whitespace: advanceImpl() in a
+// loop, with the whitespace after the current character passed in one run
+// where the source holds its bytes.
+inline void passWhiteSpace(lex::LexSource& s) {
+    const char** cursor;
+    const char* end;
+    while (s.ch >= 0 && s.ch < 0x80 && WhiteSpaceBytes::in(static_cast<unsigned char>(s.ch))) {
+        if (s.inputBytes(cursor, end)) {
+            const std::size_t n = runLength<WhiteSpaceBytes>(*cursor, end, ~std::size_t{0} >> 1);
+            s.position += n;
+            *cursor += n;
+        }
+        if (!s.advanceImpl()) return;
+    }
+}
+
+// Appends the current character to the capture buffer and advances, while
+// it is a plain string byte, the source is on it (LEX_STATE_OK) and more
+// than three bytes are free: capture() and advanceImpl() in a loop, with
+// runs copied straight from the input where both halves allow.
+inline void captureStringRun(lex::LexSource& s) {
+    for (;;) {
+        const unsigned long long room = s.captureRoom();
+        if (room <= 3 || s.state != lex::LEX_STATE_OK || s.ch < 0 || s.ch >= 0x80 ||
+            !PlainStringBytes::in(static_cast<unsigned char>(s.ch)))
+            return;
+        const char** cursor;
+        const char* end;
+        char* bytes;
+        unsigned long long* length;
+        if (!s.inputBytes(cursor, end) || !s.captureInPlace(bytes, length)) {
+            s.appendByte(static_cast<char>(s.ch));
+            s.advanceImpl();
+            continue;
+        }
+        // The current character and the run after it, as long as more than
+        // three bytes stay free at each append.
+        char* out = bytes + *length;
+        *out++ = static_cast<char>(s.ch);
+        const std::size_t n = runLength<PlainStringBytes>(*cursor, end, static_cast<std::size_t>(room - 4));
+        copyRun(out, *cursor, n);
+        out[n] = '\0';
+        *length += n + 1;
+        s.position += n;
+        *cursor += n;
+        s.advanceImpl();
+    }
+}
+
+}  // namespace detail
+}  // namespace json
