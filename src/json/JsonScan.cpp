@@ -96,7 +96,7 @@ int JsonReader::scanMatchFields(const char** names, unsigned long long nameCount
         live += names[i] != nullptr;
     while (live > 0 && !onQuote(s)) {
         int cp;
-        if (!JsonUtility::undecorate(s, cp, false)) {
+        if (!detail::nameCharacter(s, cp)) {
             unterminatedString(*this);
             return -1;
         }

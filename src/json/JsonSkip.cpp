@@ -154,6 +154,14 @@ bool JsonReader::skipObjectOrArrayOrValuePart() {
     }
     if (nodeType != JSON_NODE_ERROR) lastError = 0;
     if (s.ch == '"') return skipString();
+    // PERF NOTE: the scan over the bytes the source holds when it can.
+    static const lex::detail::ByteSearch<3> delimiters(DELIMITER_SET);
+    detail::ByteWalker walker(s);
+    if (walker.valid() && walker.scanTo(delimiters)) {
+        walker.commit();
+        nodeType = JSON_NODE_VALUE;
+        return true;
+    }
     if (s.skipToAny(DELIMITER_SET)) {
         nodeType = JSON_NODE_VALUE;
         return true;

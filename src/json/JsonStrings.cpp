@@ -1,5 +1,6 @@
 // Whitespace, string characters and escapes.
 #include "detail/ByteRuns.h"
+#include "detail/ByteWalker.h"
 #include "json/JsonUtility.h"
 
 namespace json {
@@ -79,6 +80,14 @@ bool JsonUtility::undecorate(lex::LexSource& source, int& codePoint, bool captur
 
 bool JsonUtility::skipStringPart(lex::LexSource& source, bool consumeQuote) {
     if (source.state == source.initialState && !source.advanceImpl()) return false;
+    // PERF NOTE: the same steps over the bytes the source holds, without a
+    // call each; where one cannot be taken there, the loop below does it
+    // all from the start.
+    detail::ByteWalker walker(source);
+    if (walker.valid() && walker.passString(consumeQuote)) {
+        walker.commit();
+        return true;
+    }
     if (source.ch == '"' && source.hasCurrent()) {
         if (consumeQuote) source.advanceImpl();
         return true;

@@ -80,14 +80,15 @@ public:
         return true;
     }
 
-    // skipStringPart(s, true) from the first character after the opening
-    // quote: through the closing quote and onto the character after it.
-    bool passString() {
+    // skipStringPart(s, consumeQuote) from the first character after the
+    // opening quote: up to the closing quote, and with `consumeQuote` onto
+    // the character after it.
+    bool passString(bool consumeQuote = true) {
         static const lex::detail::ByteSearch<2> stops("\"\\");
-        if (ch_ == '"') return advance();
+        if (ch_ == '"') return !consumeQuote || advance();
         for (;;) {
             if (!scanTo(stops)) return false;
-            if (ch_ == '"') return advance();
+            if (ch_ == '"') return !consumeQuote || advance();
             if (!advance() || !advance()) return false;
         }
     }

@@ -52,6 +52,18 @@ inline bool matchWanted(const char*& p, int cp) {
     return true;
 }
 
+// undecorate(s, cp, false), with the characters that stand for themselves
+// taken inline.
+inline bool nameCharacter(lex::LexSource& s, int& cp) {
+    const int c = s.ch;
+    if (s.state >= 0 && c != 0 && c != '\n' && c != '\r' && c != '"' && c != '\\') {
+        cp = c;
+        s.advanceImpl();
+        return true;
+    }
+    return JsonUtility::undecorate(s, cp, false);
+}
+
 // How comparing a document's name with a wanted name ended.
 enum class NameComparison {
     AT_QUOTE,    // every character matched up to the closing quote (still current)
@@ -66,7 +78,7 @@ enum class NameComparison {
 inline NameComparison compareName(lex::LexSource& s, const char*& wanted) {
     while (!(s.state == lex::LEX_STATE_OK && s.ch == '"')) {
         int cp;
-        if (!JsonUtility::undecorate(s, cp, false)) {
+        if (!nameCharacter(s, cp)) {
             return s.state <= lex::LEX_STATE_EOF ? NameComparison::CUT : NameComparison::UNREADABLE;
         }
         if (!matchWanted(wanted, cp)) return NameComparison::DIFFERS;
