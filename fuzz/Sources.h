@@ -1,5 +1,5 @@
 // The sources the drivers read through: the in-memory, memory-mapped and
-// stdio sources, each with one of several capture-buffer sizes, the
+// file sources, each with one of several capture-buffer sizes, the
 // smallest the sources allow (5) among them. Every source counts its raw
 // reads into a watchdog, and a probe checks after each reader call that the
 // source stayed inside its input and its capture buffer.

@@ -201,8 +201,9 @@ public:
         if (rng.chance(60)) {
             approximately(v, EDGES[rng.below(6)]);
         } else {
-            approximately(
-                v, (rng.chance(40) ? "-" : "") + digits(static_cast<unsigned>(rng.range(20, 22)), true));
+            // Two draws, in this order on every compiler.
+            const std::string sign = rng.chance(40) ? "-" : "";
+            approximately(v, sign + digits(static_cast<unsigned>(rng.range(20, 22)), true));
         }
     }
 

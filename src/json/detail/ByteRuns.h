@@ -71,13 +71,16 @@ struct PlainStringBytes {
 // NUL are outside the text as far as AddressSanitizer knows, hence the
 // exemption).
 template <class Kind>
-__attribute__((no_sanitize_address)) std::size_t runLength(const char* p, const char* end, std::size_t limit) {
-    if (end != nullptr && static_cast<std::size_t>(end - p) < limit) limit = static_cast<std::size_t>(end - p);
+__attribute__((no_sanitize_address)) std::size_t runLength(
+    const char* p, const char* end, std::size_t limit) {
+    if (end != nullptr && static_cast<std::size_t>(end - p) < limit)
+        limit = static_cast<std::size_t>(end - p);
     std::size_t n = 0;
 #if defined(__SSE2__)
     while (n < limit) {
         const char* q = p + n;
-        const bool whole = end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
+        const bool whole =
+            end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
         if (!whole) break;
         const unsigned stops = Kind::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
         if (stops != 0) {
