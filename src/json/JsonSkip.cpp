@@ -1,5 +1,6 @@
 // Structural skipping: quotes, braces and brackets only; nothing inside the
 // skipped text is lexed, validated, captured or converted.
+#include "detail/BlockSkip.h"
 #include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
@@ -27,7 +28,12 @@ void skipInPlace(JsonReader& r, int& depth) {
     long long objects = 0;
     long long arrays = 0;
     bool passedString = false;
+    const char* blocksFrom = w.next();  // where whole blocks are tried next
     for (;;) {
+        if (w.next() >= blocksFrom) {
+            if (detail::skipBlocks(w, depth, objects, arrays, passedString)) continue;
+            blocksFrom = w.next() + 64;
+        }
         const detail::ByteWalker round = w;
         if (!w.scanTo(structure)) break;
         const int c = w.ch();

@@ -101,6 +101,20 @@ public:
         return true;
     }
 
+    // The next unread byte, and the end of the bytes held (null: a text
+    // that ends at its NUL).
+    const char* next() const { return next_; }
+    const char* end() const { return end_; }
+
+    // Takes the state of a scan that stopped on the ASCII byte at `at`;
+    // `moved` says whether a character was read since this state.
+    void foundAt(const char* at, bool moved) {
+        position_ += static_cast<unsigned long long>(at + 1 - next_);
+        next_ = at + 1;
+        ch_ = static_cast<unsigned char>(*at);
+        if (moved) state_ = lex::LEX_STATE_OK;
+    }
+
     void commit() const {
         lex::LexSource& s = *source_;
         *cursorField_ = next_;

@@ -1,0 +1,160 @@
+// The structural skip over bit masks of 64-byte blocks: strings found by
+// the parity of the quotes before each byte, depth counted with bit counts.
+#include <cstdint>
+
+#include "detail/BlockSkip.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PULLJSON_BLOCK_SKIP 1
+#include <immintrin.h>
+#endif
+
+namespace json {
+namespace detail {
+
+#if defined(PULLJSON_BLOCK_SKIP)
+
+namespace {
+
+#define PULLJSON_VECTOR_TARGET __attribute__((target("avx2,popcnt,bmi,lzcnt")))
+
+struct BlockMasks {
+    std::uint64_t quote, backslash, opens, closes, openBraces, closeBraces, high, nul;
+};
+
+// For a text that ends at its NUL the block is aligned, and an aligned
+// block never crosses a page; its bytes outside the text are read but
+// masked off (AddressSanitizer is told not to look). Vectors stay inside
+// this function: passing them between functions compiled for different
+// machines is not portable.
+PULLJSON_VECTOR_TARGET __attribute__((no_sanitize_address)) inline BlockMasks
+blockMasks(const char* q, bool aligned) {
+    const auto* at = reinterpret_cast<const __m256i*>(q);
+    const __m256i a = aligned ? _mm256_load_si256(at) : _mm256_loadu_si256(at);
+    const __m256i b = aligned ? _mm256_load_si256(at + 1) : _mm256_loadu_si256(at + 1);
+    // '{' and '[' differ only in bit 5, as do '}' and ']'.
+    const __m256i fold = _mm256_set1_epi8(0x20);
+    const __m256i af = _mm256_or_si256(a, fold);
+    const __m256i bf = _mm256_or_si256(b, fold);
+#define PULLJSON_MASK(x, y)                                                 \
+    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(x))) | \
+     static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(y))) << 32)
+#define PULLJSON_EQ(x, c) _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c))
+    BlockMasks m;
+    m.quote = PULLJSON_MASK(PULLJSON_EQ(a, '"'), PULLJSON_EQ(b, '"'));
+    m.backslash = PULLJSON_MASK(PULLJSON_EQ(a, '\\'), PULLJSON_EQ(b, '\\'));
+    m.opens = PULLJSON_MASK(PULLJSON_EQ(af, '{'), PULLJSON_EQ(bf, '{'));
+    m.closes = PULLJSON_MASK(PULLJSON_EQ(af, '}'), PULLJSON_EQ(bf, '}'));
+    m.openBraces = PULLJSON_MASK(PULLJSON_EQ(a, '{'), PULLJSON_EQ(b, '{'));
+    m.closeBraces = PULLJSON_MASK(PULLJSON_EQ(a, '}'), PULLJSON_EQ(b, '}'));
+    m.high = PULLJSON_MASK(a, b);
+    m.nul = PULLJSON_MASK(PULLJSON_EQ(a, '\0'), PULLJSON_EQ(b, '\0'));
+#undef PULLJSON_EQ
+#undef PULLJSON_MASK
+    return m;
+}
+
+// Bit i: the parity of the set bits 0..i.
+PULLJSON_VECTOR_TARGET inline std::uint64_t prefixParity(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+PULLJSON_VECTOR_TARGET inline int count(std::uint64_t x) { return static_cast<int>(_mm_popcnt_u64(x)); }
+PULLJSON_VECTOR_TARGET inline int lastBit(std::uint64_t x) { return 63 - static_cast<int>(_lzcnt_u64(x)); }
+PULLJSON_VECTOR_TARGET inline int firstBit(std::uint64_t x) { return static_cast<int>(_tzcnt_u64(x)); }
+
+PULLJSON_VECTOR_TARGET bool skipBlocksVector(
+    ByteWalker& w, int& depth, long long& objects, long long& arrays, bool& passedString) {
+    const int c = w.ch();
+    if (c == 0 || c == '"' || c == '{' || c == '}' || c == '[' || c == ']') return false;
+    const char* const start = w.next();
+    const char* const end = w.end();
+    const char* q = start;
+    std::uint64_t valid = ~0ULL;
+    if (end == nullptr) {
+        q = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(start) & ~std::uintptr_t{63});
+        valid = ~0ULL << (start - q);
+    }
+    bool inString = false;
+    bool eventAtEnd = false;
+    int d = depth;
+    long long braces = 0;
+    long long brackets = 0;
+    bool closed = false;
+    const char* firstEvent = nullptr;
+    const char* lastEvent = nullptr;
+    const char* openQuote = nullptr;
+    for (;;) {
+        if (end != nullptr && end - q < 64) break;
+        const BlockMasks m = blockMasks(q, end == nullptr);
+        if ((m.nul & valid) != 0) break;
+        const std::uint64_t quotes = m.quote & valid;
+        const std::uint64_t in = prefixParity(quotes) ^ (inString ? ~0ULL : 0);
+        if ((m.backslash & valid & in) != 0) break;
+        const std::uint64_t outside = valid & ~in;
+        const std::uint64_t opens = m.opens & outside;
+        const std::uint64_t closes = m.closes & outside;
+        const std::uint64_t events = quotes | opens | closes;
+        if ((m.high & valid & ((events << 1) | (eventAtEnd ? 1u : 0u))) != 0) break;
+        const int closeCount = count(closes);
+        if (d <= closeCount) break;
+        const int braceOpens = count(m.openBraces & outside);
+        const int braceCloses = count(m.closeBraces & outside);
+        d += count(opens) - closeCount;
+        braces += braceOpens - braceCloses;
+        brackets += (count(opens) - braceOpens) - (closeCount - braceCloses);
+        if ((quotes & ~in) != 0) closed = true;  // a closing quote
+        if (events != 0) {
+            if (firstEvent == nullptr) firstEvent = q + firstBit(events);
+            lastEvent = q + lastBit(events);
+        }
+        const bool endsInString = (in >> 63) != 0;
+        if (endsInString && quotes != 0) openQuote = q + lastBit(quotes);
+        inString = endsInString;
+        eventAtEnd = (events >> 63) != 0;
+        q += 64;
+        valid = ~0ULL;
+    }
+    if (lastEvent == nullptr) return false;
+    ByteWalker moved = w;
+    if (inString) {
+        // The string still open is the rounds' next: they stand on its quote.
+        moved.foundAt(openQuote, firstEvent != openQuote);
+    } else {
+        moved.foundAt(lastEvent, true);
+        if (!moved.advance()) return false;
+    }
+    w = moved;
+    depth = d;
+    objects += braces;
+    arrays += brackets;
+    if (closed) passedString = true;
+    return true;
+}
+
+bool vectorsAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                                  __builtin_cpu_supports("bmi") && __builtin_cpu_supports("abm");
+    return available;
+}
+
+}  // namespace
+
+bool skipBlocks(ByteWalker& w, int& depth, long long& objects, long long& arrays, bool& passedString) {
+    return vectorsAvailable() && skipBlocksVector(w, depth, objects, arrays, passedString);
+}
+
+#else
+
+bool skipBlocks(ByteWalker&, int&, long long&, long long&, bool&) { return false; }
+
+#endif
+
+}  // namespace detail
+}  // namespace json
