@@ -939,6 +939,39 @@ std::vector<Document> acrossBlockBoundaries() {
     return out;
 }
 
+// Nested documents of a few kilobytes that the skips cross 64 bytes at a
+// time, each shifted by 0 to 63 bytes so that every block boundary falls on
+// every kind of byte: brackets inside strings, escaped quotes and
+// backslashes, non-ASCII characters right after quotes and brackets (which
+// the source decodes together with what follows, malformed ones included),
+// long strings spanning blocks, and depths that fall to the skipped
+// container's own level.
+std::vector<Document> acrossVectorBlocks() {
+    const std::string episode =
+        "{\"id\":63056,\"name\":\"Winter [is] {coming}\",\"overview\":\"He said \\\"no\\\" \\\\ then left; "
+        "a long line that runs past sixty-four bytes, twice over, to cross a "
+        "block.\",\"tags\":[\"\xC3\xA9t\xC3\xA9\","
+        "[\xC3\xA9],{\"\xE2\x82\xAC\":1}],\"broken\":\"\xC3\",\"cut\":[\xE2\x82],\"deep\":[[[{\"a\":[{}]}]]],"
+        "\"rating\":8.5}";
+    std::string seasons = "{\"name\":\"Show\",\"seasons\":[";
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) seasons += ",";
+        seasons +=
+            "{\"season_number\":" + std::to_string(i) + ",\"episodes\":[" + episode + "," + episode + "]}";
+    }
+    seasons += "],\"status\":\"Ended\"}";
+    const std::string layouts[] = {seasons, pretty(seasons, "  ", "\n")};
+    std::vector<Document> out;
+    for (std::size_t layout = 0; layout < 2; ++layout) {
+        for (std::size_t shift = 0; shift < 64; ++shift) {
+            out.push_back(
+                {"vector blocks, layout " + std::to_string(layout) + ", shifted " + std::to_string(shift),
+                 std::string(shift, ' ') + layouts[layout]});
+        }
+    }
+    return out;
+}
+
 // --- tests -------------------------------------------------------------------
 
 bool twinsAreSlowed() {
@@ -995,6 +1028,10 @@ TEST(FastPathEquivalence, OnEveryCutOfHandWrittenDocuments) {
         if (d.bytes.size() % stride != 0) cuts.push_back({d.name + ", whole", d.bytes});
     }
     compareAll("cuts of hand-written documents", cuts);
+}
+
+TEST(FastPathEquivalence, AcrossVectorBlocks) {
+    compareAll("documents across vector blocks", acrossVectorBlocks());
 }
 
 TEST(FastPathEquivalence, AcrossBlockBoundaries) {
