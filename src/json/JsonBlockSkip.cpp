@@ -27,8 +27,8 @@ struct BlockMasks {
 // masked off (AddressSanitizer is told not to look). Vectors stay inside
 // this function: passing them between functions compiled for different
 // machines is not portable.
-PULLJSON_VECTOR_TARGET __attribute__((no_sanitize_address)) inline BlockMasks
-blockMasks(const char* q, bool aligned) {
+PULLJSON_VECTOR_TARGET __attribute__((no_sanitize_address)) inline BlockMasks blockMasks(
+    const char* q, bool aligned) {
     const auto* at = reinterpret_cast<const __m256i*>(q);
     const __m256i a = aligned ? _mm256_load_si256(at) : _mm256_loadu_si256(at);
     const __m256i b = aligned ? _mm256_load_si256(at + 1) : _mm256_loadu_si256(at + 1);
@@ -36,7 +36,7 @@ blockMasks(const char* q, bool aligned) {
     const __m256i fold = _mm256_set1_epi8(0x20);
     const __m256i af = _mm256_or_si256(a, fold);
     const __m256i bf = _mm256_or_si256(b, fold);
-#define PULLJSON_MASK(x, y)                                                 \
+#define PULLJSON_MASK(x, y)                                                            \
     (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(x))) | \
      static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(y))) << 32)
 #define PULLJSON_EQ(x, c) _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c))
