@@ -16,7 +16,7 @@ namespace detail {
 
 namespace {
 
-#define PULLJSON_VECTOR_TARGET __attribute__((target("avx2,popcnt,bmi,lzcnt")))
+#define PULLJSON_VECTOR_TARGET __attribute__((target("avx2,popcnt,bmi")))
 
 struct BlockMasks {
     std::uint64_t quote, backslash, opens, closes, openBraces, closeBraces, high, nul;
@@ -65,9 +65,9 @@ PULLJSON_VECTOR_TARGET inline std::uint64_t prefixParity(std::uint64_t x) {
     return x;
 }
 
-PULLJSON_VECTOR_TARGET inline int count(std::uint64_t x) { return static_cast<int>(_mm_popcnt_u64(x)); }
-PULLJSON_VECTOR_TARGET inline int lastBit(std::uint64_t x) { return 63 - static_cast<int>(_lzcnt_u64(x)); }
-PULLJSON_VECTOR_TARGET inline int firstBit(std::uint64_t x) { return static_cast<int>(_tzcnt_u64(x)); }
+PULLJSON_VECTOR_TARGET inline int count(std::uint64_t x) { return __builtin_popcountll(x); }
+PULLJSON_VECTOR_TARGET inline int lastBit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
+PULLJSON_VECTOR_TARGET inline int firstBit(std::uint64_t x) { return __builtin_ctzll(x); }
 
 PULLJSON_VECTOR_TARGET bool skipBlocksVector(
     ByteWalker& w, int& depth, long long& objects, long long& arrays, bool& passedString) {
@@ -78,7 +78,7 @@ PULLJSON_VECTOR_TARGET bool skipBlocksVector(
     const char* q = start;
     std::uint64_t valid = ~0ULL;
     if (end == nullptr) {
-        q = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(start) & ~std::uintptr_t{63});
+        q = start - (reinterpret_cast<std::uintptr_t>(start) & 63u);
         valid = ~0ULL << (start - q);
     }
     bool inString = false;
@@ -121,7 +121,8 @@ PULLJSON_VECTOR_TARGET bool skipBlocksVector(
         q += 64;
         valid = ~0ULL;
     }
-    if (lastEvent == nullptr) return false;
+    // (A string can only be open after a block with a quote.)
+    if (lastEvent == nullptr || (inString && openQuote == nullptr)) return false;
     ByteWalker moved = w;
     if (inString) {
         // The string still open is the rounds' next: they stand on its quote.
@@ -139,8 +140,8 @@ PULLJSON_VECTOR_TARGET bool skipBlocksVector(
 }
 
 bool vectorsAvailable() {
-    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                                  __builtin_cpu_supports("bmi") && __builtin_cpu_supports("abm");
+    static const bool available =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     return available;
 }
 
