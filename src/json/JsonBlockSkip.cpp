@@ -19,7 +19,7 @@ namespace {
 #define PULLJSON_VECTOR_TARGET __attribute__((target("avx2,popcnt,bmi")))
 
 struct BlockMasks {
-    std::uint64_t quote, backslash, opens, closes, openBraces, closeBraces, high, nul;
+    std::uint64_t quote, backslash, opens, closes, openBraces, closeBraces, high, nul, candidate;
 };
 
 // For a text that ends at its NUL the block is aligned, and an aligned
@@ -28,7 +28,7 @@ struct BlockMasks {
 // this function: passing them between functions compiled for different
 // machines is not portable.
 PULLJSON_VECTOR_TARGET __attribute__((no_sanitize_address)) inline BlockMasks blockMasks(
-    const char* q, bool aligned) {
+    const char* q, bool aligned, int candidate) {
     const auto* at = reinterpret_cast<const __m256i*>(q);
     const __m256i a = aligned ? _mm256_load_si256(at) : _mm256_loadu_si256(at);
     const __m256i b = aligned ? _mm256_load_si256(at + 1) : _mm256_loadu_si256(at + 1);
@@ -49,6 +49,8 @@ PULLJSON_VECTOR_TARGET __attribute__((no_sanitize_address)) inline BlockMasks bl
     m.closeBraces = PULLJSON_MASK(PULLJSON_EQ(a, '}'), PULLJSON_EQ(b, '}'));
     m.high = PULLJSON_MASK(a, b);
     m.nul = PULLJSON_MASK(PULLJSON_EQ(a, '\0'), PULLJSON_EQ(b, '\0'));
+    const char wanted = static_cast<char>(candidate);
+    m.candidate = candidate >= 0 ? PULLJSON_MASK(PULLJSON_EQ(a, wanted), PULLJSON_EQ(b, wanted)) : 0;
 #undef PULLJSON_EQ
 #undef PULLJSON_MASK
     return m;
@@ -69,8 +71,7 @@ PULLJSON_VECTOR_TARGET inline int count(std::uint64_t x) { return __builtin_popc
 PULLJSON_VECTOR_TARGET inline int lastBit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
 PULLJSON_VECTOR_TARGET inline int firstBit(std::uint64_t x) { return __builtin_ctzll(x); }
 
-PULLJSON_VECTOR_TARGET bool skipBlocksVector(
-    ByteWalker& w, int& depth, long long& objects, long long& arrays, bool& passedString) {
+PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
     const int c = w.ch();
     if (c == 0 || c == '"' || c == '{' || c == '}' || c == '[' || c == ']') return false;
     const char* const start = w.next();
@@ -83,36 +84,59 @@ PULLJSON_VECTOR_TARGET bool skipBlocksVector(
     }
     bool inString = false;
     bool eventAtEnd = false;
-    int d = depth;
+    long long depth = pass.depth;
     long long braces = 0;
     long long brackets = 0;
     bool closed = false;
     const char* firstEvent = nullptr;
     const char* lastEvent = nullptr;
-    const char* openQuote = nullptr;
+    const char* lastClose = nullptr;
+    const char* openQuote = nullptr;  // of the string open at the end, or the candidate stopped at
+    bool stopped = false;
     for (;;) {
         if (end != nullptr && end - q < 64) break;
-        const BlockMasks m = blockMasks(q, end == nullptr);
+        const BlockMasks m = blockMasks(q, end == nullptr, pass.candidate);
         if ((m.nul & valid) != 0) break;
-        const std::uint64_t quotes = m.quote & valid;
-        const std::uint64_t in = prefixParity(quotes) ^ (inString ? ~0ULL : 0);
-        if ((m.backslash & valid & in) != 0) break;
-        const std::uint64_t outside = valid & ~in;
+        std::uint64_t quotes = m.quote & valid;
+        std::uint64_t in = prefixParity(quotes) ^ (inString ? ~0ULL : 0);
+        std::uint64_t part = valid;
+        const char* candidateQuote = nullptr;
+        if (pass.candidate >= 0) {
+            // A name that may be the wanted one is the rounds' to compare:
+            // the block is taken up to its opening quote. A quote that ends
+            // the block has its first character in the next one.
+            const std::uint64_t opening = quotes & in;
+            const std::uint64_t stops = ((m.candidate >> 1) & opening) | (opening & (1ULL << 63));
+            if (stops != 0) {
+                const int at = firstBit(stops);
+                part &= (1ULL << at) - 1;
+                quotes &= part;
+                candidateQuote = q + at;
+            }
+        }
+        if ((m.backslash & part & in) != 0) break;
+        const std::uint64_t outside = part & ~in;
         const std::uint64_t opens = m.opens & outside;
         const std::uint64_t closes = m.closes & outside;
         const std::uint64_t events = quotes | opens | closes;
-        if ((m.high & valid & ((events << 1) | (eventAtEnd ? 1u : 0u))) != 0) break;
+        if ((m.high & part & ((events << 1) | (eventAtEnd ? 1u : 0u))) != 0) break;
         const int closeCount = count(closes);
-        if (d <= closeCount) break;
+        if (pass.limited && depth <= closeCount) break;
         const int braceOpens = count(m.openBraces & outside);
         const int braceCloses = count(m.closeBraces & outside);
-        d += count(opens) - closeCount;
+        depth += count(opens) - closeCount;
         braces += braceOpens - braceCloses;
         brackets += (count(opens) - braceOpens) - (closeCount - braceCloses);
         if ((quotes & ~in) != 0) closed = true;  // a closing quote
         if (events != 0) {
             if (firstEvent == nullptr) firstEvent = q + firstBit(events);
             lastEvent = q + lastBit(events);
+            lastClose = closes != 0 && lastBit(closes) == lastBit(events) ? lastEvent : nullptr;
+        }
+        if (candidateQuote != nullptr) {
+            openQuote = candidateQuote;
+            stopped = true;
+            break;
         }
         const bool endsInString = (in >> 63) != 0;
         if (endsInString && quotes != 0) openQuote = q + lastBit(quotes);
@@ -121,21 +145,24 @@ PULLJSON_VECTOR_TARGET bool skipBlocksVector(
         q += 64;
         valid = ~0ULL;
     }
-    // (A string can only be open after a block with a quote.)
-    if (lastEvent == nullptr || (inString && openQuote == nullptr)) return false;
     ByteWalker moved = w;
-    if (inString) {
-        // The string still open is the rounds' next: they stand on its quote.
-        moved.foundAt(openQuote, firstEvent != openQuote);
+    if (stopped || inString) {
+        // The rounds go on from that string's opening quote.
+        // (A string can only be open after a block with a quote.)
+        if (openQuote == nullptr) return false;
+        moved.foundAt(openQuote, firstEvent != nullptr && firstEvent < openQuote);
     } else {
+        if (lastEvent == nullptr) return false;
         moved.foundAt(lastEvent, true);
         if (!moved.advance()) return false;
+        if (lastClose != nullptr && pass.whiteSpaceAfterClose && !moved.passWhiteSpace()) return false;
     }
+    if (moved.next() == w.next()) return false;  // nothing taken
     w = moved;
-    depth = d;
-    objects += braces;
-    arrays += brackets;
-    if (closed) passedString = true;
+    pass.depth = depth;
+    pass.objects += braces;
+    pass.arrays += brackets;
+    if (closed) pass.passedString = true;
     return true;
 }
 
@@ -147,13 +174,11 @@ bool vectorsAvailable() {
 
 }  // namespace
 
-bool skipBlocks(ByteWalker& w, int& depth, long long& objects, long long& arrays, bool& passedString) {
-    return vectorsAvailable() && skipBlocksVector(w, depth, objects, arrays, passedString);
-}
+bool passBlocks(ByteWalker& w, BlockPass& pass) { return vectorsAvailable() && passBlocksVector(w, pass); }
 
 #else
 
-bool skipBlocks(ByteWalker&, int&, long long&, long long&, bool&) { return false; }
+bool passBlocks(ByteWalker&, BlockPass&) { return false; }
 
 #endif
 

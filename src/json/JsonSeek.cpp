@@ -1,5 +1,6 @@
 // Seeking by field name and by index. The search crosses text by raw scan,
 // comparing every string it meets with the wanted name as it streams past.
+#include "detail/BlockSkip.h"
 #include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
 #include "detail/WantedName.h"
@@ -54,7 +55,28 @@ void seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
     long long objects = 0;
     long long arrays = 0;
     unsigned long long levels = depth != nullptr ? *depth : 0;
+    // A name can only match from its first character on: names that start
+    // otherwise are passed by whole blocks (an empty wanted name matches
+    // only empty names, whose first character is the closing quote).
+    const int first = *fieldName != '\0' ? static_cast<unsigned char>(*fieldName) : '"';
+    const char* blocksFrom = w.next();
     for (;;) {
+        // The depth's last level ends the search; a depth beyond the range
+        // of the block pass is left to the rounds.
+        if (w.next() >= blocksFrom && (depth == nullptr || levels < (1ULL << 62))) {
+            detail::BlockPass pass;
+            pass.candidate = first;
+            pass.limited = depth != nullptr;
+            pass.whiteSpaceAfterClose = true;
+            pass.depth = static_cast<long long>(levels);
+            if (detail::passBlocks(w, pass)) {
+                levels = static_cast<unsigned long long>(pass.depth);
+                objects += pass.objects;
+                arrays += pass.arrays;
+                continue;
+            }
+            blocksFrom = w.next() + 64;
+        }
         const detail::ByteWalker round = w;
         if (!w.scanTo(structure)) break;
         const int c = w.ch();

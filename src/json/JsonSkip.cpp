@@ -31,7 +31,15 @@ void skipInPlace(JsonReader& r, int& depth) {
     const char* blocksFrom = w.next();  // where whole blocks are tried next
     for (;;) {
         if (w.next() >= blocksFrom) {
-            if (detail::skipBlocks(w, depth, objects, arrays, passedString)) continue;
+            detail::BlockPass pass;
+            pass.depth = depth;
+            if (detail::passBlocks(w, pass)) {
+                depth = static_cast<int>(pass.depth);
+                objects += pass.objects;
+                arrays += pass.arrays;
+                passedString = passedString || pass.passedString;
+                continue;
+            }
             blocksFrom = w.next() + 64;
         }
         const detail::ByteWalker round = w;

@@ -1,5 +1,5 @@
-// The structural skip 64 bytes at a time, where the machine has the vector
-// instructions for it.
+// The structural passes 64 bytes at a time, where the machine has the
+// vector instructions for it.
 #pragma once
 
 #include "ByteWalker.h"
@@ -7,15 +7,31 @@
 namespace json {
 namespace detail {
 
-// From a state at the top of the skip's loop, passes whole blocks of 64
-// bytes while each of them is one that bit masks describe exactly: no NUL,
-// no backslash inside a string, no byte from 0x80 on right after a quote or
-// bracket (the source would decode it together with what follows), and no
-// closing bracket that could bring the depth down to 1. Leaves the walker
-// where the loop's rounds would have been after the last quote or bracket
-// taken (or on the opening quote of a string still open), with the depth
-// and the counts moved on. False, changing nothing, when it took no block.
-bool skipBlocks(ByteWalker& w, int& depth, long long& objects, long long& arrays, bool& passedString);
+// What a pass over whole blocks follows, and what it moved on.
+struct BlockPass {
+    // Names starting with this byte are candidates to stop before (the
+    // rounds compare them); -1 for none.
+    int candidate = -1;
+    // Whether no closing bracket may bring `depth` down to 1.
+    bool limited = true;
+    // Whether the rounds pass whitespace after a closing bracket.
+    bool whiteSpaceAfterClose = false;
+    long long depth = 0;
+    long long objects = 0;
+    long long arrays = 0;
+    bool passedString = false;  // a string was passed whole
+};
+
+// From a state at the top of a skip's or a seek's loop, passes whole blocks
+// of 64 bytes while each of them is one that bit masks describe exactly: no
+// NUL, no backslash inside a string, no byte from 0x80 on right after a
+// quote or bracket (the source would decode it together with what follows),
+// no closing bracket against the depth limit, and up to the first candidate
+// name. Leaves the walker where the loop's rounds would have been after the
+// last quote or bracket taken (or on the opening quote of the string they
+// are to take next), with the counts moved on. False, changing nothing,
+// when it took nothing.
+bool passBlocks(ByteWalker& w, BlockPass& pass);
 
 }  // namespace detail
 }  // namespace json
