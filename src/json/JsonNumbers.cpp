@@ -1,6 +1,7 @@
 // Numbers and the literals true, false and null.
 #include <cmath>
 
+#include "detail/IntegerDigits.h"
 #include "json/JsonUtility.h"
 
 namespace json {
@@ -29,23 +30,6 @@ inline bool reject(lex::LexSource& source) {
 }
 
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-// Adds one integer digit; sets overflow when the exact result leaves int64.
-inline void addIntegerDigit(JsonLexState& s, int digit) {
-    long long r;
-    bool over = __builtin_mul_overflow(s.integer, 10LL, &r);
-    // Wrapping arithmetic keeps the exact result modulo 2^64.
-    unsigned long long wrapped = static_cast<unsigned long long>(s.integer) * 10ULL;
-    if (s.negative) {
-        over |= __builtin_sub_overflow(r, static_cast<long long>(digit), &r);
-        wrapped -= static_cast<unsigned long long>(digit);
-    } else {
-        over |= __builtin_add_overflow(r, static_cast<long long>(digit), &r);
-        wrapped += static_cast<unsigned long long>(digit);
-    }
-    if (over) s.overflow = 1;
-    s.integer = static_cast<long long>(wrapped);
-}
 
 }  // namespace
 
@@ -94,9 +78,7 @@ bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
         case 8:
             if (s.step == 8 && isDigit(c)) {
                 if (!consume(source, s, 8)) return false;
-                addIntegerDigit(s, c - '0');
-                double d = c - '0';
-                s.real = std::floor(10.0 * s.real + 0.5) + (s.negative ? -d : d);
+                detail::addIntegerDigit(s, c - '0');
                 return true;
             }
             if (c == 'e' || c == 'E') {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "detail/ByteRuns.h"
+#include "detail/IntegerDigits.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -74,6 +75,7 @@ bool lexToken(JsonReader& r, bool number) {
     lex::LexSource& s = *r.source;
     if (number) {
         while (JsonUtility::lexNumber(s, r.lexState)) {
+            detail::passIntegerDigits(s, r.lexState);
         }
     } else {
         while (JsonUtility::lexLiteral(s, r.lexState)) {
