@@ -4,6 +4,7 @@
 // a container is left as soon as all its requested entries have been seen.
 #include <cstring>
 
+#include "detail/ByteRuns.h"
 #include "detail/PoolObjects.h"
 #include "detail/SubtreeParser.h"
 #include "json/JsonReader.h"
@@ -56,7 +57,7 @@ bool passScalar(JsonReader& r) {
         if (!r.read()) return false;
     }
     if (r.nodeType == JSON_NODE_ERROR || r.lastError != 0) return false;
-    if (!JsonUtility::skipWhiteSpace(*r.source)) {
+    if (!detail::skipWhiteSpace(*r.source)) {
         r.error(*r.source);
         return false;
     }

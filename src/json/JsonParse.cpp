@@ -5,6 +5,7 @@
 // type (detail/PoolObjects.h); strings are not padded.
 #include <cstring>
 
+#include "detail/ByteRuns.h"
 #include "detail/PoolObjects.h"
 #include "detail/SubtreeParser.h"
 #include "json/JsonReader.h"
@@ -109,7 +110,7 @@ bool finishScalar(JsonReader& r, bool nested) {
         r.read();
         return true;
     }
-    if (!JsonUtility::skipWhiteSpace(*r.source)) {
+    if (!detail::skipWhiteSpace(*r.source)) {
         r.error(*r.source);
         return false;
     }

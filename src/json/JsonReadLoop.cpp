@@ -105,6 +105,10 @@ bool captureStringPart(lex::LexSource& s, bool bounded) {
     for (;;) {
         detail::captureStringRun(s);
         if (bounded && s.captureRoom() <= 3) return true;
+        // What undecorate refuses without consuming anything (the closing
+        // quote, above all), tested here.
+        const int c = s.ch;
+        if (s.state < 0 || c == '"' || c == 0 || c == '\n' || c == '\r') return true;
         const unsigned long long before = s.position;
         if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;
     }
@@ -120,7 +124,7 @@ bool JsonReader::read() {
         lastError = 0;
         objectDepth = 0;
         arrayDepth = 0;
-        JsonUtility::skipWhiteSpace(s);
+        detail::skipWhiteSpace(s);
         if (s.state >= lex::LEX_STATE_EOF) return readAnyOpen(false);
         error(s);
         return false;
@@ -224,7 +228,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 return false;
             }
             valueType = JSON_TYPE_STRING;
-            if (!JsonUtility::skipWhiteSpace(s)) {
+            if (!detail::skipWhiteSpace(s)) {
                 error(s);
                 return false;
             }
@@ -262,7 +266,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
             const unsigned long long tokenEnd = s.position;
             if (number) {
-                if (!JsonUtility::skipWhiteSpace(s)) {
+                if (!detail::skipWhiteSpace(s)) {
                     error(s);
                     return false;
                 }
@@ -277,7 +281,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
                 return false;
             }
-            JsonUtility::skipWhiteSpace(s);
+            detail::skipWhiteSpace(s);
             if (lexState.status != 0 && s.state >= lex::LEX_STATE_EOF && endsToken(*this, tokenEnd)) {
                 nodeType = JSON_NODE_VALUE;
                 return true;
@@ -329,7 +333,7 @@ bool JsonReader::readValuePart() {
                 return false;
             }
             lexState.status = 1;
-            if (!JsonUtility::skipWhiteSpace(s)) {
+            if (!detail::skipWhiteSpace(s)) {
                 error(s);
                 return false;
             }
@@ -347,7 +351,7 @@ bool JsonReader::readValuePart() {
             s.emptyCapture();
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
             const unsigned long long tokenEnd = s.position;
-            if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
+            if (!detail::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
                 error(s);
                 return false;
             }
@@ -408,7 +412,7 @@ bool JsonReader::skipCommaOrEndObjectOrEndArray() {
     }
     if (s.ch == ',') {
         s.advanceImpl();
-        if (!JsonUtility::skipWhiteSpace(s)) {
+        if (!detail::skipWhiteSpace(s)) {
             error(s);
             return false;
         }
@@ -426,7 +430,7 @@ bool JsonReader::skipString() {
         return detail::fail(*this, JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
     }
     if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) return detail::unterminatedString(*this);
-    if (!JsonUtility::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
+    if (!detail::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
         error(s);
         return false;
     }

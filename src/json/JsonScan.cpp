@@ -1,5 +1,6 @@
 // Sibling and field scans: field names are compared while they stream past,
 // never captured, so names of any length can be matched.
+#include "detail/ByteRuns.h"
 #include "detail/ReaderSteps.h"
 #include "detail/WantedName.h"
 #include "json/JsonReader.h"
@@ -25,7 +26,7 @@ bool openName(JsonReader& r) { return r.source->advanceImpl() || unterminatedStr
 // has no value", without the error node).
 bool closeName(JsonReader& r, bool quoteConsumed) {
     lex::LexSource& s = *r.source;
-    if ((!quoteConsumed && advanceFailedWithError(s)) || !JsonUtility::skipWhiteSpace(s)) {
+    if ((!quoteConsumed && advanceFailedWithError(s)) || !detail::skipWhiteSpace(s)) {
         r.error(s);
         return false;
     }

@@ -1,6 +1,7 @@
 // Seeking by field name and by index. The search crosses text by raw scan,
 // comparing every string it meets with the wanted name as it streams past.
 #include "detail/BlockSkip.h"
+#include "detail/ByteRuns.h"
 #include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
 #include "detail/WantedName.h"
@@ -140,7 +141,7 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
                 }
                 return endOfSearch(r);
             }
-            if (!JsonUtility::skipWhiteSpace(s)) {
+            if (!detail::skipWhiteSpace(s)) {
                 r.error(s);
                 return false;
             }

@@ -1,6 +1,7 @@
 // Structural skipping: quotes, braces and brackets only; nothing inside the
 // skipped text is lexed, validated, captured or converted.
 #include "detail/BlockSkip.h"
+#include "detail/ByteRuns.h"
 #include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
@@ -135,7 +136,7 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
                     if (brace != object) return detail::unterminatedContainer(r, brace);
                 }
                 if (finishing) {  // an array's own "]"
-                    if (!JsonUtility::skipWhiteSpace(s)) {
+                    if (!detail::skipWhiteSpace(s)) {
                         r.error(s);
                         return false;
                     }

@@ -125,13 +125,22 @@ inline void passWhiteSpace(lex::LexSource& s) {
     const char** cursor;
     const char* end;
     while (s.ch >= 0 && s.ch < 0x80 && WhiteSpaceBytes::in(static_cast<unsigned char>(s.ch))) {
-        if (s.inputBytes(cursor, end)) {
+        // A single whitespace character (after ":" or ",") is the common
+        // case; the search is for longer runs.
+        if (s.inputBytes(cursor, end) && (end == nullptr || *cursor != end) &&
+            WhiteSpaceBytes::in(static_cast<unsigned char>(**cursor))) {
             const std::size_t n = runLength<WhiteSpaceBytes>(*cursor, end, ~std::size_t{0} >> 1);
             s.position += n;
             *cursor += n;
         }
         if (!s.advanceImpl()) return;
     }
+}
+
+// JsonUtility::skipWhiteSpace, inline for the read loop.
+inline bool skipWhiteSpace(lex::LexSource& s) {
+    passWhiteSpace(s);
+    return s.state >= lex::LEX_STATE_EOF;
 }
 
 // Appends the current character to the capture buffer and advances, while

@@ -2,6 +2,7 @@
 // operations; each records its failure the way all of them do.
 #pragma once
 
+#include "ByteRuns.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
@@ -56,7 +57,7 @@ inline bool unterminatedString(JsonReader& r) {
 // is no failure here.
 inline bool consumeAndSkipWhiteSpace(JsonReader& r) {
     lex::LexSource& s = *r.source;
-    if (advanceFailedWithError(s) || !JsonUtility::skipWhiteSpace(s)) {
+    if (advanceFailedWithError(s) || !skipWhiteSpace(s)) {
         r.error(s);
         return false;
     }
