@@ -200,32 +200,34 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
         case '"': {
             nodeType = JSON_NODE_VALUE;
             s.emptyCapture();
-            if (!s.advanceImpl()) {
+            if (!detail::capturePlainString(s)) {
+                if (!s.advanceImpl()) {
+                    if (s.state < lex::LEX_STATE_EOF) {
+                        error(s);
+                    } else {
+                        error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                    }
+                    return false;
+                }
+                const bool clean = captureStringPart(s, false);
                 if (s.state < lex::LEX_STATE_EOF) {
+                    if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
+                        lexState.status = 0;  // the closing quote is still ahead
+                        nodeType = JSON_NODE_VALUE_PART;
+                        valueType = JSON_TYPE_STRING;
+                        return true;
+                    }
                     error(s);
-                } else {
+                    return false;
+                }
+                if (!clean || s.state != lex::LEX_STATE_OK || s.ch != '"') {
                     error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                    return false;
                 }
-                return false;
-            }
-            const bool clean = captureStringPart(s, false);
-            if (s.state < lex::LEX_STATE_EOF) {
-                if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
-                    lexState.status = 0;  // the closing quote is still ahead
-                    nodeType = JSON_NODE_VALUE_PART;
-                    valueType = JSON_TYPE_STRING;
-                    return true;
+                if (advanceFailedWithError(s)) {
+                    error(s);
+                    return false;
                 }
-                error(s);
-                return false;
-            }
-            if (!clean || s.state != lex::LEX_STATE_OK || s.ch != '"') {
-                error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
-                return false;
-            }
-            if (advanceFailedWithError(s)) {
-                error(s);
-                return false;
             }
             valueType = JSON_TYPE_STRING;
             if (!detail::skipWhiteSpace(s)) {

@@ -176,5 +176,37 @@ inline void captureStringRun(lex::LexSource& s) {
     }
 }
 
+// PERF NOTE: a whole string of plain characters that fits the capture
+// buffer, taken in one run: with the source on the opening quote and the
+// buffer empty, captures the characters, consumes the closing quote and
+// reads the character after it, as advancing, capturing and advancing again
+// would. False, changing nothing, for any other string (escapes, other
+// characters, too long, cut by the end of the bytes the source holds).
+inline bool capturePlainString(lex::LexSource& s) {
+    const char** cursor;
+    const char* end;
+    char* bytes;
+    unsigned long long* length;
+    if (s.state != lex::LEX_STATE_OK || s.initialState == lex::LEX_STATE_OK || !s.inputBytes(cursor, end) ||
+        !s.captureInPlace(bytes, length) || *length != 0)
+        return false;
+    const unsigned long long room = s.captureRoom();
+    if (room <= 3) return false;
+    const char* const first = *cursor;
+    // Characters are taken while more than three bytes stay free.
+    const std::size_t n = runLength<PlainStringBytes>(first, end, static_cast<std::size_t>(room - 3));
+    const char* quote = first + n;
+    if ((end != nullptr && end - quote < 2) || *quote != '"') return false;
+    const auto after = static_cast<unsigned char>(quote[1]);
+    if (after == 0 || after >= 0x80) return false;  // the end of a text, or a longer character
+    copyRun(bytes, first, n);
+    bytes[n] = '\0';
+    *length = n;
+    *cursor = quote + 2;
+    s.position += n + 2;
+    s.ch = after;
+    return true;
+}
+
 }  // namespace detail
 }  // namespace json
