@@ -12,7 +12,10 @@ namespace lex {
 
 class FileLexSource : public virtual LexSource {
 public:
-    std::FILE* file = nullptr;  // owned while open; null when closed
+    // Owned while open; null when closed. It is read through its descriptor,
+    // never through the stream's own buffer, so a stream set here by hand
+    // must have nothing buffered.
+    std::FILE* file = nullptr;
 
     FileLexSource() = default;
 
