@@ -27,31 +27,39 @@ bool endOfSearch(JsonReader& r) {
     return false;
 }
 
-// compareName and the skip of the rest of the string, from the first
-// character of a name, for as long as the name stays plain: true once a
-// differing character (or one that cannot be part of a name) has been met
-// and the string passed; false for a name that may be the wanted one.
-bool passDifferentName(detail::ByteWalker& w, const char* wanted) {
+// How a name compared in place ended.
+enum class InPlaceName {
+    PASSED,   // it differs; the rest of the string has been passed
+    MATCHED,  // every character matched the whole wanted name; on the closing quote
+    REFUSED,  // a prefix of the wanted name, an escape, or the end of the bytes held
+};
+
+// compareName, from the first character of a name, for as long as the name
+// stays plain; a differing character (or one that cannot be part of a name)
+// leaves the rest of the string to pass, as the seek does.
+InPlaceName compareInPlace(detail::ByteWalker& w, const char* wanted) {
     for (;;) {
         const int c = w.ch();
-        if (c == '"' || c == '\\') return false;
+        if (c == '"') return *wanted == '\0' ? InPlaceName::MATCHED : InPlaceName::REFUSED;
+        if (c == '\\') return InPlaceName::REFUSED;
         if (c == 0 || c == '\n' || c == '\r') break;
-        if (!w.advance()) return false;
+        if (!w.advance()) return InPlaceName::REFUSED;
         if (!detail::matchWanted(wanted, c)) break;
     }
-    return w.passString();
+    return w.passString() ? InPlaceName::PASSED : InPlaceName::REFUSED;
 }
 
-// PERF NOTE: the rounds of seekFollowing's loop that meet no candidate,
-// run over the bytes the source holds without a call per round: brackets,
-// and strings that differ from the wanted name in a plain character. It
-// stops before any other round (a name that may be the one, an escape, the
-// end of those bytes, a NUL, the depth's last level) and hands back exactly
-// the state the rounds done would have left.
-void seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth) {
+// PERF NOTE: the rounds of seekFollowing's loop, run over the bytes the
+// source holds without a call per round: brackets, strings that differ from
+// the wanted name in a plain character, and the plain name itself followed
+// by ":" (true then: the reader is on it as seekFollowing's hit leaves it).
+// It stops before any other round (a prefix of the name, an escape, the end
+// of those bytes, a NUL, the depth's last level) and hands back exactly the
+// state the rounds done would have left.
+bool seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth) {
     lex::LexSource& s = *r.source;
     detail::ByteWalker w(s);
-    if (!w.valid() || s.initialState == lex::LEX_STATE_OK) return;
+    if (!w.valid() || s.initialState == lex::LEX_STATE_OK) return false;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
     long long objects = 0;
     long long arrays = 0;
@@ -61,6 +69,7 @@ void seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
     // only empty names, whose first character is the closing quote).
     const int first = *fieldName != '\0' ? static_cast<unsigned char>(*fieldName) : '"';
     const char* blocksFrom = w.next();
+    bool hit = false;
     for (;;) {
         // The depth's last level ends the search; a depth beyond the range
         // of the block pass is left to the rounds.
@@ -95,17 +104,37 @@ void seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
                 --(c == '}' ? objects : arrays);
             }
         } else {
-            done = w.advance() && passDifferentName(w, fieldName);
+            done = false;
+            if (w.advance()) {
+                switch (compareInPlace(w, fieldName)) {
+                    case InPlaceName::PASSED: done = true; break;
+                    case InPlaceName::MATCHED:
+                        // The closing quote and whitespace; a ":" then makes
+                        // it the field sought, anything else a string value.
+                        if (w.advance() && w.passWhiteSpace()) {
+                            if (w.ch() != ':') {
+                                done = true;
+                            } else if (w.advance() && w.passWhiteSpace()) {
+                                done = hit = true;
+                            }
+                        }
+                        break;
+                    case InPlaceName::REFUSED: break;
+                }
+            }
         }
         if (!done) {
             w = round;
             break;
         }
+        if (hit) break;
     }
     w.commit();
     r.objectDepth += static_cast<unsigned long long>(objects);
     r.arrayDepth += static_cast<unsigned long long>(arrays);
     if (depth != nullptr) *depth = levels;
+    if (hit) r.nodeType = JSON_NODE_FIELD;
+    return hit;
 }
 
 }  // namespace
@@ -115,7 +144,7 @@ void seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
 static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long long* depth) {
     lex::LexSource& s = *r.source;
     for (;;) {
-        seekInPlace(r, fieldName, depth);
+        if (seekInPlace(r, fieldName, depth)) return r.lastError == 0;
         if (!s.skipToAny(STRUCTURE_SET)) return endOfSearch(r);
         const int c = s.ch;
         if (c == '[' || c == '{') {
