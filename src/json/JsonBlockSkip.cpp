@@ -1,6 +1,7 @@
 // The structural skip over bit masks of 64-byte blocks: strings found by
 // the parity of the quotes before each byte, depth counted with bit counts.
 #include <cstdint>
+#include <cstdlib>
 
 #include "detail/BlockSkip.h"
 
@@ -166,9 +167,12 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
     return true;
 }
 
+// PULLJSON_NO_BLOCK_PASS in the environment turns the block passes off, so
+// that the path machines without AVX2 take can be tested on one that has it.
 bool vectorsAvailable() {
-    static const bool available =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                                  __builtin_cpu_supports("bmi") &&
+                                  std::getenv("PULLJSON_NO_BLOCK_PASS") == nullptr;
     return available;
 }
 
