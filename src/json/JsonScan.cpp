@@ -67,6 +67,21 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
             error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
             return false;
         }
+        // PERF NOTE: a plain name is compared over the bytes the source holds.
+        detail::ByteWalker walker(s);
+        if (walker.valid() && s.initialState != lex::LEX_STATE_OK && walker.advance()) {
+            const detail::InPlaceName name = detail::compareInPlace(walker, fieldName, false);
+            if (name != detail::InPlaceName::REFUSED) {
+                walker.commit();
+                const bool matching = name == detail::InPlaceName::MATCHED;
+                if (!closeName(*this, !matching)) return false;
+                if (matching) return lastError == 0;
+                if (nodeType == JSON_NODE_ERROR || lastError != 0) return false;
+                if (!skipObjectOrArrayOrValuePart()) return false;
+                if (s.hasCurrent() && s.ch == ',' && !skipIfComma()) return false;
+                continue;
+            }
+        }
         if (!openName(*this)) return false;
         const char* wanted = fieldName;
         const detail::NameComparison compared = detail::compareName(s, wanted);

@@ -27,28 +27,6 @@ bool endOfSearch(JsonReader& r) {
     return false;
 }
 
-// How a name compared in place ended.
-enum class InPlaceName {
-    PASSED,   // it differs; the rest of the string has been passed
-    MATCHED,  // every character matched the whole wanted name; on the closing quote
-    REFUSED,  // a prefix of the wanted name, an escape, or the end of the bytes held
-};
-
-// compareName, from the first character of a name, for as long as the name
-// stays plain; a differing character (or one that cannot be part of a name)
-// leaves the rest of the string to pass, as the seek does.
-InPlaceName compareInPlace(detail::ByteWalker& w, const char* wanted) {
-    for (;;) {
-        const int c = w.ch();
-        if (c == '"') return *wanted == '\0' ? InPlaceName::MATCHED : InPlaceName::REFUSED;
-        if (c == '\\') return InPlaceName::REFUSED;
-        if (c == 0 || c == '\n' || c == '\r') break;
-        if (!w.advance()) return InPlaceName::REFUSED;
-        if (!detail::matchWanted(wanted, c)) break;
-    }
-    return w.passString() ? InPlaceName::PASSED : InPlaceName::REFUSED;
-}
-
 // PERF NOTE: the rounds of seekFollowing's loop, run over the bytes the
 // source holds without a call per round: brackets, strings that differ from
 // the wanted name in a plain character, and the plain name itself followed
@@ -106,9 +84,9 @@ bool seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
         } else {
             done = false;
             if (w.advance()) {
-                switch (compareInPlace(w, fieldName)) {
-                    case InPlaceName::PASSED: done = true; break;
-                    case InPlaceName::MATCHED:
+                switch (detail::compareInPlace(w, fieldName, true)) {
+                    case detail::InPlaceName::PASSED: done = true; break;
+                    case detail::InPlaceName::MATCHED:
                         // The closing quote and whitespace; a ":" then makes
                         // it the field sought, anything else a string value.
                         if (w.advance() && w.passWhiteSpace()) {
@@ -119,7 +97,7 @@ bool seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
                             }
                         }
                         break;
-                    case InPlaceName::REFUSED: break;
+                    case detail::InPlaceName::REFUSED: break;
                 }
             }
         }

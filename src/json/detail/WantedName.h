@@ -2,6 +2,7 @@
 // for comparison with a document's decoded field name.
 #pragma once
 
+#include "ByteWalker.h"
 #include "json/JsonUtility.h"
 #include "lex/LexSource.h"
 
@@ -84,6 +85,33 @@ inline NameComparison compareName(lex::LexSource& s, const char*& wanted) {
         if (!matchWanted(wanted, cp)) return NameComparison::DIFFERS;
     }
     return NameComparison::AT_QUOTE;
+}
+
+// How a name compared in place ended.
+enum class InPlaceName {
+    PASSED,   // it differs; the rest of the string has been passed
+    MATCHED,  // every character matched the whole wanted name; on the closing quote
+    REFUSED,  // a prefix of the wanted name, an escape, or the end of the bytes held
+};
+
+// compareName, from the first character of a name, for as long as the name
+// stays plain; a differing character leaves the rest of the string to pass.
+// A character that cannot be part of a name (NUL, line feed, carriage
+// return) is passed the same way with `passUnreadable`, as the seek does,
+// and refused otherwise.
+inline InPlaceName compareInPlace(ByteWalker& w, const char* wanted, bool passUnreadable) {
+    for (;;) {
+        const int c = w.ch();
+        if (c == '"') return *wanted == '\0' ? InPlaceName::MATCHED : InPlaceName::REFUSED;
+        if (c == '\\') return InPlaceName::REFUSED;
+        if (c == 0 || c == '\n' || c == '\r') {
+            if (!passUnreadable) return InPlaceName::REFUSED;
+            break;
+        }
+        if (!w.advance()) return InPlaceName::REFUSED;
+        if (!matchWanted(wanted, c)) break;
+    }
+    return w.passString() ? InPlaceName::PASSED : InPlaceName::REFUSED;
 }
 
 }  // namespace detail
