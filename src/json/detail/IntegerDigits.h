@@ -26,7 +26,12 @@ inline void addIntegerDigit(JsonLexState& s, int digit) {
     if (over) s.overflow = 1;
     s.integer = static_cast<long long>(wrapped);
     const double d = digit;
-    s.real = std::floor(10.0 * s.real + 0.5) + (s.negative ? -d : d);
+    // The real part is a whole number here. Below 2^52 its tenfold is
+    // exact and adding 0.5 keeps the fraction, so the floor is the tenfold
+    // itself; only beyond that does rounding need the floor.
+    const double scaled = 10.0 * s.real;
+    const double rounded = std::fabs(scaled) < 4503599627370496.0 ? scaled : std::floor(scaled + 0.5);
+    s.real = rounded + (s.negative ? -d : d);
 }
 
 // PERF NOTE: lexNumber's integer-digit step, in a loop over the bytes the
