@@ -20,7 +20,7 @@ namespace {
 #define PULLJSON_VECTOR_TARGET __attribute__((target("avx2,popcnt,bmi")))
 
 struct BlockMasks {
-    std::uint64_t quote, backslash, opens, closes, openBraces, closeBraces, high, nul, candidate;
+    std::uint64_t quote, backslash, opens, closes, bit5, high, nul, candidate;
 };
 
 // For a text that ends at its NUL the block is aligned, and an aligned
@@ -46,8 +46,9 @@ PULLJSON_VECTOR_TARGET __attribute__((no_sanitize_address)) inline BlockMasks bl
     m.backslash = PULLJSON_MASK(PULLJSON_EQ(a, '\\'), PULLJSON_EQ(b, '\\'));
     m.opens = PULLJSON_MASK(PULLJSON_EQ(af, '{'), PULLJSON_EQ(bf, '{'));
     m.closes = PULLJSON_MASK(PULLJSON_EQ(af, '}'), PULLJSON_EQ(bf, '}'));
-    m.openBraces = PULLJSON_MASK(PULLJSON_EQ(a, '{'), PULLJSON_EQ(b, '{'));
-    m.closeBraces = PULLJSON_MASK(PULLJSON_EQ(a, '}'), PULLJSON_EQ(b, '}'));
+    // Bit 5 of every byte (moved to the top of its byte): it tells braces
+    // from brackets.
+    m.bit5 = PULLJSON_MASK(_mm256_slli_epi16(a, 2), _mm256_slli_epi16(b, 2));
     m.high = PULLJSON_MASK(a, b);
     m.nul = PULLJSON_MASK(PULLJSON_EQ(a, '\0'), PULLJSON_EQ(b, '\0'));
     const char wanted = static_cast<char>(candidate);
@@ -123,8 +124,8 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
         if ((m.high & part & ((events << 1) | (eventAtEnd ? 1u : 0u))) != 0) break;
         const int closeCount = count(closes);
         if (pass.limited && depth <= closeCount) break;
-        const int braceOpens = count(m.openBraces & outside);
-        const int braceCloses = count(m.closeBraces & outside);
+        const int braceOpens = count(opens & m.bit5);
+        const int braceCloses = count(closes & m.bit5);
         depth += count(opens) - closeCount;
         braces += braceOpens - braceCloses;
         brackets += (count(opens) - braceOpens) - (closeCount - braceCloses);
