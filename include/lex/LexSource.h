@@ -15,6 +15,11 @@
 //  - skipToAny() crosses raw bytes up to the next byte of an ASCII set,
 //    testing the current character first; it is how uncaptured text is
 //    passed over at the speed of the input half.
+//  - A half whose data lies in memory may offer it past the virtual calls
+//    (inputBytes(), captureInPlace()), so that lexers read, scan and
+//    capture without a call per character. The halves' own fields stay the
+//    truth: what is done through the shortcuts is what the virtual
+//    operations would have done.
 // Nothing here allocates, throws or prints.
 #pragma once
 
