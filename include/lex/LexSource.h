@@ -145,9 +145,11 @@ public:
     // scan them in place: `cursor` is the input half's own cursor (moving it
     // by n bytes means adding n to `position`), `end` the end of those bytes
     // (null: they end at a NUL, the end of input). False when the source
-    // offers none.
+    // offers none, and for a source whose initial state is LEX_STATE_OK:
+    // the lexers take "still in the initial state" for "not started", and
+    // a step over the bytes could not tell the two apart there.
     bool inputBytes(const char**& cursor, const char*& end) const {
-        if (inputCursor == nullptr || *inputCursor == nullptr) return false;
+        if (inputCursor == nullptr || *inputCursor == nullptr || initialState == LEX_STATE_OK) return false;
         cursor = inputCursor;
         end = inputEnd;
         return true;
@@ -190,6 +192,17 @@ public:
     }
 
 protected:
+    // The first step of the byte-by-byte scan: the current character, but
+    // only while the source stands on one (after a failed read `ch` is
+    // stale). A current NUL matches the set's terminator and ends the scan
+    // (match 0).
+    bool currentEndsScan(const char* chars, short& match) const {
+        if (currentIsAny(chars, match)) return true;
+        if (!hasCurrent() || ch != 0) return false;
+        match = 0;
+        return true;
+    }
+
     // Shortcuts past the virtual interface, each offered by the half that
     // owns the data and pointing at that half's own fields, so that the
     // fields stay the truth and the virtual operations keep working.

@@ -107,8 +107,7 @@ bool captureStringPart(lex::LexSource& s, bool bounded) {
         if (bounded && s.captureRoom() <= 3) return true;
         // What undecorate refuses without consuming anything (the closing
         // quote, above all), tested here.
-        const int c = s.ch;
-        if (s.state < 0 || c == '"' || c == 0 || c == '\n' || c == '\r') return true;
+        if (s.state < 0 || detail::endsString(s.ch)) return true;
         const unsigned long long before = s.position;
         if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;
     }

@@ -69,7 +69,7 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
         }
         // PERF NOTE: a plain name is compared over the bytes the source holds.
         detail::ByteWalker walker(s);
-        if (walker.valid() && s.initialState != lex::LEX_STATE_OK && walker.advance()) {
+        if (walker.valid() && walker.advance()) {
             const detail::InPlaceName name = detail::compareInPlace(walker, fieldName, false);
             if (name != detail::InPlaceName::REFUSED) {
                 walker.commit();

@@ -37,7 +37,7 @@ bool endOfSearch(JsonReader& r) {
 bool seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth) {
     lex::LexSource& s = *r.source;
     detail::ByteWalker w(s);
-    if (!w.valid() || s.initialState == lex::LEX_STATE_OK) return false;
+    if (!w.valid()) return false;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
     long long objects = 0;
     long long arrays = 0;

@@ -22,9 +22,7 @@ constexpr char DELIMITER_SET[] = ",]}";
 void skipInPlace(JsonReader& r, int& depth) {
     lex::LexSource& s = *r.source;
     detail::ByteWalker w(s);
-    // A source whose initial state is "on a character" would make the
-    // string rule below differ; leave that to the loop.
-    if (!w.valid() || s.initialState == lex::LEX_STATE_OK) return;
+    if (!w.valid()) return;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
     long long objects = 0;
     long long arrays = 0;

@@ -36,7 +36,7 @@ bool JsonUtility::decodeUnicodeEscape(lex::LexSource& source, int& value) {
 bool JsonUtility::undecorate(lex::LexSource& source, int& codePoint, bool capture) {
     if (source.state < 0) return false;
     int c = source.ch;
-    if (c == 0 || c == '\n' || c == '\r' || c == '"') return false;
+    if (detail::endsString(c)) return false;
     if (capture && source.captureRoom() < 4) {
         source.state = lex::LEX_STATE_OUT_OF_MEMORY;
         return false;

@@ -9,29 +9,6 @@
 
 namespace lex {
 
-namespace {
-
-// First byte in [p, end) that is NUL or occurs in `chars`; `end` when none.
-const char* findAnyOrNul(const char* p, const char* end, const char* chars) {
-    switch (std::strlen(chars)) {
-        case 1: return detail::ByteSearch<1>(chars).inBytes(p, end);
-        case 2: return detail::ByteSearch<2>(chars).inBytes(p, end);
-        case 3: return detail::ByteSearch<3>(chars).inBytes(p, end);
-        case 4: return detail::ByteSearch<4>(chars).inBytes(p, end);
-        case 5: return detail::ByteSearch<5>(chars).inBytes(p, end);
-        case 6: return detail::ByteSearch<6>(chars).inBytes(p, end);
-        case 7: return detail::ByteSearch<7>(chars).inBytes(p, end);
-        case 8: return detail::ByteSearch<8>(chars).inBytes(p, end);
-        default: break;
-    }
-    for (; p < end; ++p) {
-        if (*p == '\0' || std::strchr(chars, *p) != nullptr) return p;
-    }
-    return p;
-}
-
-}  // namespace
-
 bool FileLexSource::open(const char* path) {
     if (file != nullptr) return false;
     file = std::fopen(path, "rb");
@@ -85,11 +62,7 @@ bool FileLexSource::skipToAny(
     // The same results as the byte-by-byte scan every source inherits: a
     // NUL byte matches the set's terminator (match 0).
     stopState = 0;
-    if (currentIsAny(chars, match)) return true;
-    if (hasCurrent() && ch == 0) {
-        match = 0;
-        return true;
-    }
+    if (currentEndsScan(chars, match)) return true;
     if (file == nullptr) {
         match = -2;
         stopState = LEX_STATE_CLOSED;
@@ -101,7 +74,7 @@ bool FileLexSource::skipToAny(
             stopState = LEX_STATE_EOF;
             return false;
         }
-        const char* p = findAnyOrNul(next_, end_, chars);
+        const char* p = detail::findInBytes(next_, end_, chars);
         byteCount += static_cast<unsigned long long>(p - next_);
         if (p != end_) {
             ++byteCount;

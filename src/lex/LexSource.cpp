@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lex/detail/Utf8Lead.h"
+
 namespace lex {
 
 void LexSource::reset() {
@@ -11,19 +13,8 @@ void LexSource::reset() {
 }
 
 bool LexSource::advanceMultiByte() {
-    int r = ch;
     int continuations;
-    if ((r & 0xF8) == 0xF0) {
-        ch = (r & 0x07) << 18;
-        continuations = 3;
-    } else if ((r & 0xF0) == 0xE0) {
-        ch = (r & 0x0F) << 12;
-        continuations = 2;
-    } else {
-        // 0x80..0xDF and 0xF8..0xFF: taken as a two-byte lead.
-        ch = (r & 0x1F) << 6;
-        continuations = 1;
-    }
+    ch = detail::leadBits(ch, continuations);
     for (int shift = (continuations - 1) * 6; shift >= 0; shift -= 6) {
         short c = readByte();
         if (c < 0) {
@@ -53,14 +44,7 @@ void LexSource::captureMultiByte(unsigned cp) {
 bool LexSource::skipToAny(
     const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) {
     stopState = 0;
-    // The current character is the first candidate, but only while the
-    // source stands on one: after a failed read `ch` is stale. A current NUL
-    // matches the set's terminator and ends the scan (match 0).
-    if (currentIsAny(chars, match)) return true;
-    if (hasCurrent() && ch == 0) {
-        match = 0;
-        return true;
-    }
+    if (currentEndsScan(chars, match)) return true;
     for (;;) {
         short r = readByte();
         match = r;

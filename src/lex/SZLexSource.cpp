@@ -1,31 +1,8 @@
 #include "lex/SZLexSource.h"
 
-#include <cstring>
-
 #include "lex/detail/ByteSearch.h"
 
 namespace lex {
-
-namespace {
-
-// The same without vectors, for sets the vector path does not cover.
-const char* findAnyOrNulPlain(const char* p, const char* chars) {
-    const char* q = std::strpbrk(p, chars);
-    return q != nullptr ? q : p + std::strlen(p);
-}
-
-const char* findAnyOrNul(const char* p, const char* chars) {
-    switch (std::strlen(chars)) {
-        case 1: return detail::ByteSearch<1>(chars).inText(p);
-        case 2: return detail::ByteSearch<2>(chars).inText(p);
-        case 3: return detail::ByteSearch<3>(chars).inText(p);
-        case 4: return detail::ByteSearch<4>(chars).inText(p);
-        case 5: return detail::ByteSearch<5>(chars).inText(p);
-        default: return findAnyOrNulPlain(p, chars);
-    }
-}
-
-}  // namespace
 
 bool SZLexSource::open(const char* text) {
     if (cursor != nullptr) return false;
@@ -43,7 +20,7 @@ bool SZLexSource::skipToAny(
     }
     stopState = 0;
     if (currentIsAny(chars, match)) return true;
-    const char* p = findAnyOrNul(cursor, chars);
+    const char* p = detail::findInText(cursor, chars);
     if (*p != '\0') {
         // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
         match = static_cast<short>(static_cast<signed char>(*p));

@@ -29,6 +29,10 @@ constexpr ByteTable byteTable(const char* chars, bool complement) {
     return t;
 }
 
+// The characters a string cannot hold as they are: NUL, line feed, carriage
+// return, and the quote that ends it. undecorate refuses them.
+inline bool endsString(int c) { return c == 0 || c == '\n' || c == '\r' || c == '"'; }
+
 // JSON whitespace.
 struct WhiteSpaceBytes {
     static bool in(unsigned char c) {
@@ -187,8 +191,8 @@ inline bool capturePlainString(lex::LexSource& s) {
     const char* end;
     char* bytes;
     unsigned long long* length;
-    if (s.state != lex::LEX_STATE_OK || s.initialState == lex::LEX_STATE_OK || !s.inputBytes(cursor, end) ||
-        !s.captureInPlace(bytes, length) || *length != 0)
+    if (s.state != lex::LEX_STATE_OK || !s.inputBytes(cursor, end) || !s.captureInPlace(bytes, length) ||
+        *length != 0)
         return false;
     const unsigned long long room = s.captureRoom();
     if (room <= 3) return false;

@@ -10,6 +10,7 @@
 
 #include "lex/LexSource.h"
 #include "lex/detail/ByteSearch.h"
+#include "lex/detail/Utf8Lead.h"
 
 namespace json {
 namespace detail {
@@ -43,17 +44,7 @@ public:
             return true;
         }
         int continuations;
-        int value;
-        if ((lead & 0xF8) == 0xF0) {
-            value = (lead & 0x07) << 18;
-            continuations = 3;
-        } else if ((lead & 0xF0) == 0xE0) {
-            value = (lead & 0x0F) << 12;
-            continuations = 2;
-        } else {
-            value = (lead & 0x1F) << 6;
-            continuations = 1;
-        }
+        int value = lex::detail::leadBits(lead, continuations);
         for (int i = 1; i <= continuations; ++i) {
             if (!available(i)) return false;  // the source reports the cut
         }

@@ -45,8 +45,8 @@ inline void passIntegerDigits(lex::LexSource& s, JsonLexState& st) {
     const char* end;
     char* bytes;
     unsigned long long* length;
-    if (st.step != 8 || s.state != lex::LEX_STATE_OK || s.initialState == lex::LEX_STATE_OK ||
-        !s.inputBytes(cursor, end) || !s.captureInPlace(bytes, length))
+    if (st.step != 8 || s.state != lex::LEX_STATE_OK || !s.inputBytes(cursor, end) ||
+        !s.captureInPlace(bytes, length))
         return;
     const char* const first = *cursor;
     const char* p = first;

@@ -2,6 +2,7 @@
 // for comparison with a document's decoded field name.
 #pragma once
 
+#include "ByteRuns.h"
 #include "ByteWalker.h"
 #include "json/JsonUtility.h"
 #include "lex/LexSource.h"
@@ -57,7 +58,7 @@ inline bool matchWanted(const char*& p, int cp) {
 // taken inline.
 inline bool nameCharacter(lex::LexSource& s, int& cp) {
     const int c = s.ch;
-    if (s.state >= 0 && c != 0 && c != '\n' && c != '\r' && c != '"' && c != '\\') {
+    if (s.state >= 0 && !endsString(c) && c != '\\') {
         cp = c;
         s.advanceImpl();
         return true;

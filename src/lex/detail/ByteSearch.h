@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,6 +90,45 @@ private:
 #endif
     unsigned char bytes_[K];
 };
+
+// The searches for a NUL-terminated set `chars` of any size, as the
+// sources' scans take it: sets of up to eight bytes (the reader's have two
+// to five) by the vector search, larger ones byte by byte.
+
+// The first byte in [p, end) that is NUL or in `chars`; `end` when none.
+inline const char* findInBytes(const char* p, const char* end, const char* chars) {
+    switch (std::strlen(chars)) {
+        case 1: return ByteSearch<1>(chars).inBytes(p, end);
+        case 2: return ByteSearch<2>(chars).inBytes(p, end);
+        case 3: return ByteSearch<3>(chars).inBytes(p, end);
+        case 4: return ByteSearch<4>(chars).inBytes(p, end);
+        case 5: return ByteSearch<5>(chars).inBytes(p, end);
+        case 6: return ByteSearch<6>(chars).inBytes(p, end);
+        case 7: return ByteSearch<7>(chars).inBytes(p, end);
+        case 8: return ByteSearch<8>(chars).inBytes(p, end);
+        default: break;
+    }
+    while (p < end && *p != '\0' && std::strchr(chars, *p) == nullptr)
+        ++p;
+    return p;
+}
+
+// The first byte at or after `p` that is in `chars` or is the text's NUL.
+inline const char* findInText(const char* p, const char* chars) {
+    switch (std::strlen(chars)) {
+        case 1: return ByteSearch<1>(chars).inText(p);
+        case 2: return ByteSearch<2>(chars).inText(p);
+        case 3: return ByteSearch<3>(chars).inText(p);
+        case 4: return ByteSearch<4>(chars).inText(p);
+        case 5: return ByteSearch<5>(chars).inText(p);
+        case 6: return ByteSearch<6>(chars).inText(p);
+        case 7: return ByteSearch<7>(chars).inText(p);
+        case 8: return ByteSearch<8>(chars).inText(p);
+        default: break;
+    }
+    const char* q = std::strpbrk(p, chars);
+    return q != nullptr ? q : p + std::strlen(p);
+}
 
 }  // namespace detail
 }  // namespace lex
