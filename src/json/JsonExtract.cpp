@@ -4,7 +4,6 @@
 // a container is left as soon as all its requested entries have been seen.
 #include <cstring>
 
-#include "detail/ByteRuns.h"
 #include "detail/PoolObjects.h"
 #include "detail/SubtreeParser.h"
 #include "json/JsonReader.h"
@@ -57,13 +56,7 @@ bool passScalar(JsonReader& r) {
         if (!r.read()) return false;
     }
     if (r.nodeType == JSON_NODE_ERROR || r.lastError != 0) return false;
-    if (!detail::skipWhiteSpace(*r.source)) {
-        r.error(*r.source);
-        return false;
-    }
-    if (!r.skipIfComma()) return false;
-    r.nodeType = JSON_NODE_FIELD;
-    return true;
+    return detail::leaveNestedScalar(r);
 }
 
 // The reader has just read the object's "{".

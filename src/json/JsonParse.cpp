@@ -5,7 +5,6 @@
 // type (detail/PoolObjects.h); strings are not padded.
 #include <cstring>
 
-#include "detail/ByteRuns.h"
 #include "detail/PoolObjects.h"
 #include "detail/SubtreeParser.h"
 #include "json/JsonReader.h"
@@ -110,13 +109,7 @@ bool finishScalar(JsonReader& r, bool nested) {
         r.read();
         return true;
     }
-    if (!detail::skipWhiteSpace(*r.source)) {
-        r.error(*r.source);
-        return false;
-    }
-    if (!r.skipIfComma()) return false;
-    r.nodeType = JSON_NODE_FIELD;
-    return true;
+    return detail::leaveNestedScalar(r);
 }
 
 // After a container's end node: `nested` true passes one comma; `nested`

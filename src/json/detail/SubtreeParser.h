@@ -2,6 +2,7 @@
 // both count one nesting depth against JSON_MAX_DEPTH.
 #pragma once
 
+#include "ByteRuns.h"
 #include "json/JsonReader.h"
 
 namespace json {
@@ -17,6 +18,18 @@ inline bool depthAllowed(JsonReader& r, unsigned level) {
     if (level < JSON_MAX_DEPTH) return true;
     r.error(JSON_ERROR_TOO_DEEP, JSON_ERROR_TOO_DEEP_MSG);
     return false;
+}
+
+// How a nested scalar is left: whitespace and one comma passed, the source
+// on the next sibling or the closing bracket, the node JSON_NODE_FIELD.
+inline bool leaveNestedScalar(JsonReader& r) {
+    if (!skipWhiteSpace(*r.source)) {
+        r.error(*r.source);
+        return false;
+    }
+    if (!r.skipIfComma()) return false;
+    r.nodeType = JSON_NODE_FIELD;
+    return true;
 }
 
 }  // namespace detail
