@@ -45,6 +45,7 @@
 #include "DocumentGenerator.h"
 #include "Prng.h"
 #include "SourceTwins.h"
+#include "TestInput.h"
 #include "TraceFormat.h"
 #include "json/JsonExtractor.h"
 #include "json/JsonReader.h"
@@ -82,36 +83,7 @@ constexpr unsigned STEPS_AFTER_END = 3;
 constexpr unsigned SHOWN_MISMATCHES = 4;
 constexpr unsigned LISTED_MISMATCHES = 40;
 
-unsigned long long fromEnvironment(const char* name, unsigned long long fallback) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') return fallback;
-    return std::strtoull(v, nullptr, 0);
-}
-
-// Printable ASCII as it is, everything else as \xNN (closed by "" before a
-// hex digit): safe to paste into a C++ string literal.
-std::string escaped(const std::string& bytes, std::size_t limit) {
-    std::string out;
-    bool afterHex = false;
-    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (afterHex && std::isxdigit(c)) out += "\"\"";
-        afterHex = false;
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-            afterHex = true;
-        }
-    }
-    if (bytes.size() > limit) out += "...";
-    return "\"" + out + "\"";
-}
+using testsupport::fromEnvironment;
 
 // --- documents ---------------------------------------------------------------
 
@@ -296,7 +268,7 @@ std::string describe(const Observation& o) {
         o.state,
         static_cast<unsigned>(o.ch),
         o.position);
-    std::string out = std::string(head) + ", buffer " + escaped(o.text, 80);
+    std::string out = std::string(head) + ", buffer " + testsupport::cLiteral(o.text, 80);
     if (o.number) {
         char lex[200];
         std::snprintf(
@@ -315,7 +287,7 @@ std::string describe(const Observation& o) {
             static_cast<unsigned long long>(o.lexReal));
         out += lex;
     }
-    if (!o.extra.empty()) out += ", " + escaped(o.extra, 200);
+    if (!o.extra.empty()) out += ", " + testsupport::cLiteral(o.extra, 200);
     return out;
 }
 
@@ -356,7 +328,7 @@ struct Operation {
 };
 
 std::string describe(const Operation& o, const std::vector<std::string>& names) {
-    auto name = [&](unsigned k) { return escaped(names[o.names[k]], 40); };
+    auto name = [&](unsigned k) { return testsupport::cLiteral(names[o.names[k]], 40); };
     const char* depth = o.withDepth ? "&depth" : "nullptr";
     switch (o.op) {
         case Op::Read: return "read()";
@@ -589,7 +561,7 @@ std::string mismatchMessage(
     std::string m = "pair \"" + std::string(info.pair) + "\", capture size " + std::to_string(info.capture) +
                     ", document \"" + info.document->name + "\" (" +
                     std::to_string(info.document->bytes.size()) +
-                    " bytes: " + escaped(info.document->bytes, 120) + "), script " +
+                    " bytes: " + testsupport::cLiteral(info.document->bytes, 120) + "), script " +
                     (script == Script::ReadToEnd ? std::string("read to the end")
                                                  : "random, seed " + std::to_string(info.seed)) +
                     ", step " + std::to_string(step) + ": " + operation;

@@ -25,6 +25,7 @@
 #include "DocumentGenerator.h"
 #include "ReaderTrace.h"
 #include "Shrinker.h"
+#include "TestInput.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
 #include "lex/MemoryMappedLexSource.h"
@@ -42,35 +43,11 @@ constexpr unsigned REFERENCE_CAPACITY = 4096;
 // Failures shrunk and printed per property; the rest are only counted.
 constexpr unsigned SHOWN_FAILURES = 3;
 
-unsigned long long fromEnvironment(const char* name, unsigned long long fallback) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') return fallback;
-    return std::strtoull(v, nullptr, 0);
-}
-
-// The document text with every byte outside printable ASCII as \xNN, so a
-// failure message can be pasted into a C++ string literal.
-std::string quoted(const std::string& text, std::size_t limit = 4000) {
-    std::string out;
-    for (unsigned char c : text.substr(0, limit)) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x\"\"", c);
-            out += hex;
-        }
-    }
-    if (text.size() > limit) out += "...(" + std::to_string(text.size()) + " bytes)";
-    return "\"" + out + "\"";
-}
+using testsupport::fromEnvironment;
 
 std::string describe(const Node& n) {
     std::string s = "node " + std::to_string(n.nodeType) + " type " + std::to_string(n.valueType) + " text " +
-                    quoted(n.text, 60) + " integer " + std::to_string(n.integer);
+                    testsupport::cLiteral(n.text, 60) + " integer " + std::to_string(n.integer);
     char real[40];
     std::snprintf(real, sizeof real, " real %.17g", n.real);
     return s + real + (n.boolean ? " true" : "");
@@ -136,8 +113,8 @@ std::string checkCapacities(const std::string& text) {
             // of an object fails at once.
             extra = cut > 0 && expected[cut - 1].nodeType != json::JSON_NODE_OBJECT ? 1 : 0;
             if (t.lastError != json::JSON_ERROR_FIELD_TOO_LONG) {
-                return "(a) the name " + quoted(expected[cut].text, 60) + " does not fit" + at +
-                       " but the error is " + std::to_string(t.lastError) + " " + t.message;
+                return "(a) the name " + testsupport::cLiteral(expected[cut].text, 60) + " does not fit" +
+                       at + " but the error is " + std::to_string(t.lastError) + " " + t.message;
             }
         }
         if (got.size() != cut + extra) {
@@ -299,8 +276,8 @@ TEST(Property, GeneratedDocuments) {
         Document small = property::shrink(d, checkAll);
         ADD_FAILURE() << "seed " << seed << " (PULLJSON_PROPERTY_SEED=" << seed
                       << " PULLJSON_PROPERTY_COUNT=1): " << failure << "\n  document (" << text.size()
-                      << " bytes): " << quoted(text, 300) << "\n  shrunk: " << checkAll(small)
-                      << "\n  minimal document: " << quoted(property::render(small));
+                      << " bytes): " << testsupport::cLiteral(text, 300) << "\n  shrunk: " << checkAll(small)
+                      << "\n  minimal document: " << testsupport::cLiteral(property::render(small));
     }
     std::remove(skipFilePath().c_str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
