@@ -17,6 +17,15 @@ constexpr unsigned long long DEFAULT_POOL_BYTES = 1ULL << 20;
 // overflow.
 constexpr unsigned long long MAX_POOL_BYTES = 1ULL << 40;
 
+// The lines of every command's help that describe --source, spliced into
+// each help text.
+#define PULLJSON_SOURCE_OPTION_HELP                                               \
+    "  --source KIND   memory (default): the whole input read into a C string,\n" \
+    "                  which ends the document at its first NUL byte;\n"          \
+    "                  mmap: the file mapped into memory (not standard input,\n"  \
+    "                  not an empty file); file: the file read in blocks\n"       \
+    "                  (standard input streams in constant memory)\n"
+
 struct CommandLine {
     InputSpec input;  // path left null: the command picks its operand
     bool help = false;

@@ -24,11 +24,7 @@ constexpr char FIND_HELP[] =
     "longer than the capture buffer is joined from its chunks. The search\n"
     "crosses the text between fields without validating it.\n"
     "\n"
-    "Options:\n"
-    "  --source KIND   memory (default): the whole input read into a C string,\n"
-    "                  which ends the document at its first NUL byte;\n"
-    "                  mmap: the file mapped into memory (not standard input,\n"
-    "                  not an empty file); file: a C stream read byte by byte\n"
+    "Options:\n" PULLJSON_SOURCE_OPTION_HELP
     "  --capacity N    capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
     "  --lines         the document is one root value after another, as in\n"
     "                  newline-delimited JSON: each line starts with the index\n"

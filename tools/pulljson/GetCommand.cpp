@@ -37,12 +37,7 @@ constexpr char GET_HELP[] =
     "for instance .seasons[1].episodes[0].name. A path that leads into the value\n"
     "of another (.a and .a.b) is answered from that value.\n"
     "\n"
-    "Options:\n"
-    "  --source KIND   memory (default): the whole input read into a C string,\n"
-    "                  which ends the document at its first NUL byte;\n"
-    "                  mmap: the file mapped into memory (not standard input,\n"
-    "                  not an empty file); file: a C stream read byte by byte\n"
-    "                  (standard input streams in constant memory)\n"
+    "Options:\n" PULLJSON_SOURCE_OPTION_HELP
     "  --capacity N    capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
     "  --pool BYTES    the memory pool for the values found, K, M or G allowed\n"
     "                  (default 1M); the text of each value is written apart\n"

@@ -30,11 +30,7 @@ constexpr char NODES_HELP[] =
     "end of the document, \"line\" and \"column\" of byte P follow it (for a\n"
     "file, not standard input), and standard error says the same.\n"
     "\n"
-    "Options:\n"
-    "  --source KIND   memory (default): the whole input read into a C string,\n"
-    "                  which ends the document at its first NUL byte;\n"
-    "                  mmap: the file mapped into memory (not standard input,\n"
-    "                  not an empty file); file: a C stream read byte by byte\n"
+    "Options:\n" PULLJSON_SOURCE_OPTION_HELP
     "  --capacity N    capture-buffer size in bytes, one of 25 (default), 64,\n"
     "                  256, 4096; longer values arrive as VALUE_PART chunks\n"
     "  -h, --help      print this help and exit\n"
