@@ -46,8 +46,9 @@ private:
     // one system call per block, and no call per byte.
     static constexpr unsigned BLOCK_SIZE = 64 * 1024;
     char block_[BLOCK_SIZE];
-    const char* next_ = nullptr;  // unread bytes of the block: [next_, end_)
-    const char* end_ = nullptr;
+    // The unread bytes of the block: [next_, inputEnd). The end is kept in
+    // the field the block is offered through.
+    const char* next_ = nullptr;
     bool atEnd_ = false;
 };
 

@@ -216,10 +216,10 @@ protected:
     unsigned long long captureLimit = 0;
 
     // Everything through the virtual interface again (for tests that
-    // compare both ways).
+    // compare both ways). inputEnd stays: an input half may keep its own
+    // end there.
     void disableFastPaths() {
         inputCursor = nullptr;
-        inputEnd = nullptr;
         captureBytes = nullptr;
         captureLength = nullptr;
     }

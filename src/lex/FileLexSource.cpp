@@ -15,11 +15,10 @@ bool FileLexSource::open(const char* path) {
     if (file == nullptr) return false;
     reset();
     next_ = block_;
-    end_ = block_;
+    inputEnd = block_;
     atEnd_ = false;
     // Offers the block to the lexers' non-virtual read path.
     inputCursor = &next_;
-    inputEnd = end_;
     return true;
 }
 
@@ -28,7 +27,6 @@ void FileLexSource::close() {
     std::fclose(file);
     file = nullptr;
     next_ = nullptr;
-    end_ = nullptr;
     inputCursor = nullptr;
     inputEnd = nullptr;
 }
@@ -46,14 +44,13 @@ bool FileLexSource::refill() {
         return false;
     }
     next_ = block_;
-    end_ = block_ + n;
-    if (inputCursor != nullptr) inputEnd = end_;
+    inputEnd = block_ + n;
     return true;
 }
 
 short FileLexSource::read() {
     if (file == nullptr) return -2;
-    if (next_ == end_ && !refill()) return -1;
+    if (next_ == inputEnd && !refill()) return -1;
     return static_cast<unsigned char>(*next_++);
 }
 
@@ -69,21 +66,21 @@ bool FileLexSource::skipToAny(
         return false;
     }
     for (;;) {
-        if (next_ == end_ && !refill()) {
+        if (next_ == inputEnd && !refill()) {
             match = -1;
             stopState = LEX_STATE_EOF;
             return false;
         }
-        const char* p = detail::findInBytes(next_, end_, chars);
+        const char* p = detail::findInBytes(next_, inputEnd, chars);
         byteCount += static_cast<unsigned long long>(p - next_);
-        if (p != end_) {
+        if (p != inputEnd) {
             ++byteCount;
             next_ = p + 1;
             // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
             match = static_cast<short>(static_cast<signed char>(*p));
             return true;
         }
-        next_ = end_;
+        next_ = inputEnd;
     }
 }
 
