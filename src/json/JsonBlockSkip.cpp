@@ -179,7 +179,12 @@ bool vectorsAvailable() {
 
 }  // namespace
 
-bool passBlocks(ByteWalker& w, BlockPass& pass) { return vectorsAvailable() && passBlocksVector(w, pass); }
+bool passBlocks(ByteWalker& w, BlockPass& pass) {
+    if (pass.retryFrom != nullptr && w.next() < pass.retryFrom) return false;
+    if (vectorsAvailable() && passBlocksVector(w, pass)) return true;
+    pass.retryFrom = w.next() + 64;
+    return false;
+}
 
 #else
 

@@ -35,35 +35,28 @@ bool endOfSearch(JsonReader& r) {
 // of those bytes, a NUL, the depth's last level) and hands back exactly the
 // state the rounds done would have left.
 bool seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth) {
-    lex::LexSource& s = *r.source;
-    detail::ByteWalker w(s);
+    detail::ByteWalker w(*r.source);
     if (!w.valid()) return false;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
-    long long objects = 0;
-    long long arrays = 0;
     unsigned long long levels = depth != nullptr ? *depth : 0;
     // A name can only match from its first character on: names that start
     // otherwise are passed by whole blocks (an empty wanted name matches
     // only empty names, whose first character is the closing quote).
     const int first = *fieldName != '\0' ? static_cast<unsigned char>(*fieldName) : '"';
-    const char* blocksFrom = w.next();
+    detail::BlockPass pass;  // the counts of the rounds too
+    pass.candidate = first;
+    pass.limited = depth != nullptr;
+    pass.whiteSpaceAfterClose = true;
     bool hit = false;
     for (;;) {
         // The depth's last level ends the search; a depth beyond the range
         // of the block pass is left to the rounds.
-        if (w.next() >= blocksFrom && (depth == nullptr || levels < (1ULL << 62))) {
-            detail::BlockPass pass;
-            pass.candidate = first;
-            pass.limited = depth != nullptr;
-            pass.whiteSpaceAfterClose = true;
+        if (depth == nullptr || levels < (1ULL << 62)) {
             pass.depth = static_cast<long long>(levels);
             if (detail::passBlocks(w, pass)) {
                 levels = static_cast<unsigned long long>(pass.depth);
-                objects += pass.objects;
-                arrays += pass.arrays;
                 continue;
             }
-            blocksFrom = w.next() + 64;
         }
         const detail::ByteWalker round = w;
         if (!w.scanTo(structure)) break;
@@ -73,13 +66,13 @@ bool seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
             done = w.advance();
             if (done) {
                 ++levels;
-                ++(c == '{' ? objects : arrays);
+                ++(c == '{' ? pass.objects : pass.arrays);
             }
         } else if (c == ']' || c == '}') {
             done = (depth == nullptr || levels > 1) && w.advance() && w.passWhiteSpace();
             if (done) {
                 --levels;
-                --(c == '}' ? objects : arrays);
+                --(c == '}' ? pass.objects : pass.arrays);
             }
         } else {
             done = false;
@@ -108,8 +101,8 @@ bool seekInPlace(JsonReader& r, const char* fieldName, unsigned long long* depth
         if (hit) break;
     }
     w.commit();
-    r.objectDepth += static_cast<unsigned long long>(objects);
-    r.arrayDepth += static_cast<unsigned long long>(arrays);
+    r.objectDepth += static_cast<unsigned long long>(pass.objects);
+    r.arrayDepth += static_cast<unsigned long long>(pass.arrays);
     if (depth != nullptr) *depth = levels;
     if (hit) r.nodeType = JSON_NODE_FIELD;
     return hit;

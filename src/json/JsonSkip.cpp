@@ -20,27 +20,13 @@ constexpr char DELIMITER_SET[] = ",]}";
 // bracket, a depth at zero) and hands back exactly the state that the rounds
 // done would have left, so the loop goes on from there.
 void skipInPlace(JsonReader& r, int& depth) {
-    lex::LexSource& s = *r.source;
-    detail::ByteWalker w(s);
+    detail::ByteWalker w(*r.source);
     if (!w.valid()) return;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
-    long long objects = 0;
-    long long arrays = 0;
-    bool passedString = false;
-    const char* blocksFrom = w.next();  // where whole blocks are tried next
+    detail::BlockPass pass;  // the counts of the rounds too
+    pass.depth = depth;
     for (;;) {
-        if (w.next() >= blocksFrom) {
-            detail::BlockPass pass;
-            pass.depth = depth;
-            if (detail::passBlocks(w, pass)) {
-                depth = static_cast<int>(pass.depth);
-                objects += pass.objects;
-                arrays += pass.arrays;
-                passedString = passedString || pass.passedString;
-                continue;
-            }
-            blocksFrom = w.next() + 64;
-        }
+        if (detail::passBlocks(w, pass)) continue;
         const detail::ByteWalker round = w;
         if (!w.scanTo(structure)) break;
         const int c = w.ch();
@@ -49,29 +35,30 @@ void skipInPlace(JsonReader& r, int& depth) {
                 w = round;
                 break;
             }
-            passedString = true;
+            pass.passedString = true;
         } else if (c == '{' || c == '[') {
             if (!w.advance()) {
                 w = round;
                 break;
             }
-            ++depth;
-            ++(c == '{' ? objects : arrays);
+            ++pass.depth;
+            ++(c == '{' ? pass.objects : pass.arrays);
         } else {
             // The bracket stays current; the loop meets it at once.
-            if (depth <= 1) break;
+            if (pass.depth <= 1) break;
             if (!w.advance()) {
                 w = round;
                 break;
             }
-            --depth;
-            --(c == '}' ? objects : arrays);
+            --pass.depth;
+            --(c == '}' ? pass.objects : pass.arrays);
         }
     }
     w.commit();
-    r.objectDepth += static_cast<unsigned long long>(objects);
-    r.arrayDepth += static_cast<unsigned long long>(arrays);
-    if (passedString) r.nodeType = JSON_NODE_VALUE;
+    depth = static_cast<int>(pass.depth);
+    r.objectDepth += static_cast<unsigned long long>(pass.objects);
+    r.arrayDepth += static_cast<unsigned long long>(pass.arrays);
+    if (pass.passedString) r.nodeType = JSON_NODE_VALUE;
 }
 
 }  // namespace

@@ -16,10 +16,14 @@ struct BlockPass {
     bool limited = true;
     // Whether the rounds pass whitespace after a closing bracket.
     bool whiteSpaceAfterClose = false;
+    // In and out: the depth, the objects and arrays entered less those
+    // left, and whether a string was passed whole, counted on by the pass.
     long long depth = 0;
     long long objects = 0;
     long long arrays = 0;
-    bool passedString = false;  // a string was passed whole
+    bool passedString = false;
+    // Where blocks are tried again after a refusal: a block further on.
+    const char* retryFrom = nullptr;
 };
 
 // From a state at the top of a skip's or a seek's loop, passes whole blocks
@@ -30,7 +34,8 @@ struct BlockPass {
 // name. Leaves the walker where the loop's rounds would have been after the
 // last quote or bracket taken (or on the opening quote of the string they
 // are to take next), with the counts moved on. False, changing nothing,
-// when it took nothing.
+// when it took nothing; it then waits 64 bytes before it tries again, so
+// that a stretch the masks cannot take costs little.
 bool passBlocks(ByteWalker& w, BlockPass& pass);
 
 }  // namespace detail
