@@ -29,7 +29,6 @@ public:
 
     bool valid() const { return valid_; }
     int ch() const { return ch_; }
-    signed char state() const { return state_; }
 
     // advanceImpl(): the next character, decoded the same way (continuation
     // bytes taken as they come).
