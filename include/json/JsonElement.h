@@ -28,8 +28,12 @@ struct JsonElement {
 
     // Appends the element as compact JSON text to `pool`, piece by piece, so
     // the text starts at the pool's next() before the call. Writes no NUL.
-    // Integers are written with "%lld", reals with "%.6lf" in full however
-    // large; infinities and NaN, which JSON cannot spell, are written as null.
+    // Integers are written with "%lld". A real is written in the shortest
+    // text that reads back as the same double (std::to_chars), with ".0"
+    // after it when that text has neither a point nor an exponent, so that
+    // it still reads as a real: 1.0 as 1.0, -0.0 as -0.0, 1e300 as 1e+300;
+    // at most 24 bytes.
+    // Infinities and NaN, which JSON cannot spell, are written as null.
     // Strings and names escape '"', '\\', \t, \n, \f, \r and other bytes
     // below 0x20 (as \u00XX); every other byte is copied unchanged.
     // False when an allocation fails (what was appended stays), when the type

@@ -1,17 +1,19 @@
 #include "json/JsonElement.h"
 
-#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace json {
 
 namespace {
 
-// The longest "%.6lf" of a finite double: a sign, DBL_MAX_10_EXP + 1 integer
-// digits, the point, six decimals and the formatter's NUL.
-constexpr int REAL_TEXT_CAPACITY = 1 + (DBL_MAX_10_EXP + 1) + 1 + 6 + 1;
+// The shortest round-trip text of a finite double is at most 24 bytes
+// ("-2.2250738585072014e-308"); room for that and the ".0" of a real
+// written as digits alone.
+constexpr int REAL_TEXT_CAPACITY = 32;
 // "-9223372036854775808" and the NUL fit with room to spare.
 constexpr int INTEGER_TEXT_CAPACITY = 32;
 
@@ -45,13 +47,26 @@ bool appendFormatted(mem::MemoryPool& pool, const char* text, int length, int ca
     return appendFormatted(pool, text, length, INTEGER_TEXT_CAPACITY);
 }
 
+// The shortest text that reads back as the same double, which keeps every
+// real exact through text without printing digits that carry nothing. A text
+// without a point or an exponent gets ".0", so that it reads back as a real
+// and not as an integer.
 // Infinities and NaN have no JSON spelling; they are written as null so that
-// the output stays valid JSON.
+// the output stays valid JSON. The text is built on the stack and appended as
+// one piece: a pool without room for all of it gets none of it.
 [[gnu::noinline]] bool appendReal(mem::MemoryPool& pool, double value) {
     if (!std::isfinite(value)) return appendBytes(pool, "null", 4);
     char text[REAL_TEXT_CAPACITY];
-    int length = std::snprintf(text, sizeof text, "%.6lf", value);
-    return appendFormatted(pool, text, length, REAL_TEXT_CAPACITY);
+    char* const limit = text + REAL_TEXT_CAPACITY - 2;  // room for ".0"
+    const std::to_chars_result written = std::to_chars(text, limit, value);
+    if (written.ec != std::errc()) return false;
+    char* end = written.ptr;
+    const auto length = static_cast<std::size_t>(end - text);
+    if (std::memchr(text, '.', length) == nullptr && std::memchr(text, 'e', length) == nullptr) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return appendBytes(pool, text, static_cast<unsigned long>(end - text));
 }
 
 // One piece per escape or copied byte, so a full pool stops the text exactly

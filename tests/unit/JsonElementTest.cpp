@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,12 +108,35 @@ Written write(const JsonElement& e) {
     return write(e, pool);
 }
 
-std::string formatted(const char* format, double value) {
-    int length = std::snprintf(nullptr, 0, format, value);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(&text[0], text.size(), format, value);
-    text.pop_back();
-    return text;
+// Whether `t` is a JSON number with a fraction or an exponent, which a reader
+// takes for a real.
+bool isJsonReal(const std::string& t) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0') {
+        ++i;
+    } else if (i == t.size() || t[i] < '1' || t[i] > '9' || !digits()) {
+        return false;
+    }
+    bool real = false;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+        real = true;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+        real = true;
+    }
+    return real && i == t.size();
 }
 
 struct EscapeRow {
@@ -183,10 +209,6 @@ TEST(JsonElementWriteTest, Scalars) {
         {t.integer(-3), "-3"},
         {t.integer(LLONG_MAX), "9223372036854775807"},
         {t.integer(LLONG_MIN), "-9223372036854775808"},
-        {t.real(0.5), "0.500000"},
-        {t.real(7.8), "7.800000"},
-        {t.real(-0.25), "-0.250000"},
-        {t.real(1e-7), "0.000000"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.second);
@@ -196,17 +218,57 @@ TEST(JsonElementWriteTest, Scalars) {
     }
 }
 
-TEST(JsonElementWriteTest, LargeRealsAreWrittenInFull) {
-    for (double d : {1e24, -1e23, 1e300, -1e308, DBL_MAX, -DBL_MAX}) {
-        SCOPED_TRACE(d);
+TEST(JsonElementWriteTest, RealsTakeTheShortestTextThatReadsBackAsAReal) {
+    struct RealRow {
+        double value;
+        const char* expected;
+    };
+    const RealRow rows[] = {
+        {0.1, "0.1"},
+        {-0.25, "-0.25"},
+        {7.8, "7.8"},
+        {1.0, "1.0"},  // digits alone would read back as an integer
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1e-7, "1e-07"},  // "%.6lf" made this 0.000000
+        {3e-64, "3e-64"},
+        {1e300, "1e+300"},   // "%.6lf" made this 301 digits
+        {5e-324, "5e-324"},  // the smallest subnormal
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {123456789012345680.0, "123456789012345680.0"},
+        {0.1 + 0.2, "0.30000000000000004"},  // seventeen digits are needed
+    };
+    for (const RealRow& row : rows) {
+        SCOPED_TRACE(row.expected);
         Tree t;
-        Written w = write(*t.real(d));
+        Written w = write(*t.real(row.value));
         EXPECT_TRUE(w.ok);
-        EXPECT_EQ(w.text, formatted("%.6lf", d));
+        EXPECT_EQ(w.text, row.expected);
     }
-    Tree t;
-    // A sign, 309 integer digits, the point and six decimals.
-    EXPECT_EQ(write(*t.real(-DBL_MAX)).text.size(), 317u);
+}
+
+// Random bit patterns reach every exponent, subnormals included: each finite
+// one is written as a JSON real that strtod turns back into the same bits.
+TEST(JsonElementWriteTest, RealsReadBackBitForBit) {
+    std::mt19937_64 random(20240611);
+    for (int n = 0; n < 200000; ++n) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        Tree t;
+        mem::StaticMemoryPool<32> pool;
+        Written w = write(*t.real(value), pool);
+        ASSERT_TRUE(w.ok) << std::hex << bits;
+        ASSERT_TRUE(isJsonReal(w.text)) << w.text;
+        char* end = nullptr;
+        const double back = std::strtod(w.text.c_str(), &end);
+        ASSERT_EQ(end, w.text.c_str() + w.text.size()) << w.text;
+        std::uint64_t backBits;
+        std::memcpy(&backBits, &back, sizeof back);
+        ASSERT_EQ(backBits, bits) << w.text;
+    }
 }
 
 TEST(JsonElementWriteTest, NonFiniteRealsAreWrittenAsNull) {
@@ -231,7 +293,7 @@ TEST(JsonElementWriteTest, ContainersAreCompact) {
         {t.object({{"a\"b", t.string("x")}}), "{\"a\\\"b\":\"x\"}"},
         {t.object({{"k", t.integer(1)}, {"k", t.integer(2)}}), "{\"k\":1,\"k\":2}"},
         {t.array({t.array({t.object({{"k", t.array({t.real(0.5), t.string("s")})}})}), t.object({})}),
-         "[[{\"k\":[0.500000,\"s\"]}],{}]"},
+         "[[{\"k\":[0.5,\"s\"]}],{}]"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.second);
@@ -333,8 +395,9 @@ TEST(JsonElementWriteTest, NumbersAndLiteralsAreSinglePieces) {
         {t.integer(-3), 1},
         {t.boolean(false), 4},
         {t.null(), 3},
-        {t.real(0.5), 7},
-        {t.real(1e300), 300},
+        {t.real(0.5), 2},
+        {t.real(1.0), 2},  // "1" would fit, "1.0" does not
+        {t.real(1e300), 5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.second);
