@@ -17,7 +17,7 @@ if [ -z "$format" ]; then
     exit 2
 fi
 
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!:src/third_party/*')
 if ((${#files[@]} == 0)); then
     echo "check-format: no tracked C++ files" >&2
     exit 2

@@ -1,6 +1,6 @@
 // Progress of the number or literal being lexed, and a finished number's
-// value. Owned by value by the reader; the six small fields pack into two
-// bytes.
+// value. Owned by value by the reader; the five small fields pack into two
+// bytes, and nothing here grows with the length of a number.
 #pragma once
 
 namespace json {
@@ -20,16 +20,32 @@ constexpr unsigned char JSON_NOTATION_FRACTION = 1;
 constexpr unsigned char JSON_NOTATION_EXPONENT = 2;
 constexpr unsigned char JSON_NOTATION_NEGATIVE_EXPONENT = 3;
 
+// The most significant digits a number keeps: every 19-digit decimal fits
+// 64 bits, so a number of up to 19 significant digits is held exactly.
+constexpr int JSON_SIGNIFICAND_DIGITS = 19;
+
+// While a number streams past, lexNumber keeps it as a decimal:
+// `significand` times ten to the power `scale`, times ten to the power of
+// the written exponent (`exponent`, its sign in `notation`). The reader
+// turns that into `real` and `integer` once the number has ended, so the
+// digits are converted once, with a single rounding.
 struct JsonLexState {
     unsigned char step : 4;      // state machine step, 0 = token start
     unsigned char status : 2;    // how the token ended; 0 = not (yet)
     unsigned char negative : 1;  // leading minus
-    unsigned char overflow : 1;  // integer left int64, or exponent > 65535
+    // The integer form left int64 (`integer` is then held at the bound with
+    // the number's sign), or the value left the range of a double (`real`
+    // is then an infinity).
+    unsigned char overflow : 1;
     unsigned char notation : 2;
-    unsigned char fractionPlace : 6;  // place of the next fraction digit
-    unsigned short exponent;          // magnitude as written
-    double real;                      // sign and fraction in, exponent not applied
-    long long integer;                // integer part, sign in, exponent not applied
+    // A non-zero digit after the 19th significant one was dropped: the
+    // decimal above lies a little below the number as written.
+    unsigned char truncated : 1;
+    unsigned int exponent;           // magnitude as written, held at UINT_MAX beyond it
+    long long scale;                 // power of ten of the significand's last digit
+    unsigned long long significand;  // the first 19 significant digits
+    double real;                     // the value, once the number has ended
+    long long integer;               // the value truncated toward zero, saturated
 };
 
 }  // namespace json

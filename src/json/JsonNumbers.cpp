@@ -1,7 +1,5 @@
 // Numbers and the literals true, false and null.
-#include <cmath>
-
-#include "detail/IntegerDigits.h"
+#include "detail/NumberDigits.h"
 #include "json/JsonUtility.h"
 
 namespace json {
@@ -29,22 +27,23 @@ inline bool reject(lex::LexSource& source) {
     return false;
 }
 
-inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
     if (source.state == source.initialState && !source.advanceImpl()) return false;
     const bool end = atEnd(source);
     const int c = end ? -1 : source.ch;
+    const auto digit = static_cast<unsigned>(c - '0');
     switch (s.step) {
         case 0:
             s.status = JSON_LEX_NONE;
             s.negative = 0;
             s.overflow = 0;
             s.notation = JSON_NOTATION_PLAIN;
-            s.fractionPlace = 0;
+            s.truncated = 0;
             s.exponent = 0;
+            s.scale = 0;
+            s.significand = 0;
             s.real = 0.0;
             s.integer = 0;
             if (c == '-') {
@@ -52,33 +51,20 @@ bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
                 s.negative = 1;
                 return true;
             }
+            [[fallthrough]];
+        case 1:
             if (c == '0') return consume(source, s, 2);
             if (c >= '1' && c <= '9') {
                 if (!consume(source, s, 8)) return false;
-                s.integer = c - '0';
-                s.real = c - '0';
-                return true;
-            }
-            return reject(source);
-        case 1:
-            if (c == '0') {
-                if (!consume(source, s, 2)) return false;
-                s.integer = 0;
-                s.real = 0.0;
-                return true;
-            }
-            if (c >= '1' && c <= '9') {
-                if (!consume(source, s, 8)) return false;
-                s.integer = -(c - '0');
-                s.real = -(c - '0');
+                s.significand = digit;
                 return true;
             }
             return reject(source);
         case 2:
         case 8:
-            if (s.step == 8 && isDigit(c)) {
+            if (s.step == 8 && digit <= 9) {
                 if (!consume(source, s, 8)) return false;
-                detail::addIntegerDigit(s, c - '0');
+                detail::addIntegerDigit(s, digit);
                 return true;
             }
             if (c == 'e' || c == 'E') {
@@ -88,7 +74,6 @@ bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
             }
             if (c == '.') {
                 if (!consume(source, s, 3)) return false;
-                s.fractionPlace = 1;
                 s.notation = JSON_NOTATION_FRACTION;
                 return true;
             }
@@ -96,13 +81,9 @@ bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
             return false;
         case 3:
         case 4:
-            if (isDigit(c)) {
+            if (digit <= 9) {
                 if (!consume(source, s, 4)) return false;
-                if (s.fractionPlace < 63) {
-                    double d = (c - '0') * std::pow(10.0, -static_cast<double>(s.fractionPlace));
-                    s.real += s.negative ? -d : d;
-                    s.fractionPlace = s.fractionPlace + 1;
-                }
+                detail::addFractionDigit(s, digit);
                 return true;
             }
             if (s.step == 3) return reject(source);
@@ -122,11 +103,9 @@ bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
             [[fallthrough]];
         case 6:
         case 7:
-            if (isDigit(c)) {
+            if (digit <= 9) {
                 if (!consume(source, s, 7)) return false;
-                unsigned e = s.exponent * 10u + static_cast<unsigned>(c - '0');
-                if (e > 65535u) s.overflow = 1;
-                s.exponent = static_cast<unsigned short>(e);
+                detail::addExponentDigit(s, digit);
                 return true;
             }
             if (s.step == 7) {

@@ -1,8 +1,7 @@
 // The read loop: one node per read().
-#include <cmath>
-
 #include "detail/ByteRuns.h"
-#include "detail/IntegerDigits.h"
+#include "detail/NumberDigits.h"
+#include "detail/NumberValue.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -30,40 +29,11 @@ inline bool endsToken(const JsonReader& r, unsigned long long tokenEnd) {
     return s.position > tokenEnd && r.objectDepth == 0 && r.arrayDepth == 0;
 }
 
-// A scaled integer part as int64. Outside the range (or NaN, from 0 times an
-// exponent too large for a double) the integer form is not defined: keep a
-// saturated value rather than convert out of range.
-long long truncatedInteger(double scaled, JsonLexState& s) {
-    if (scaled != scaled) {
-        s.overflow = 1;
-        return 0;
-    }
-    if (scaled >= 9223372036854775808.0) {
-        s.overflow = 1;
-        return static_cast<long long>(~0ULL >> 1);
-    }
-    if (scaled < -9223372036854775808.0) {
-        s.overflow = 1;
-        return static_cast<long long>(1ULL << 63);
-    }
-    return static_cast<long long>(scaled);
-}
-
-// Applies the decimal exponent and decides the value type.
-void completeNumber(JsonLexState& s, signed char& valueType) {
-    if (s.notation == JSON_NOTATION_EXPONENT || s.notation == JSON_NOTATION_NEGATIVE_EXPONENT) {
-        double x = std::pow(10.0, static_cast<double>(s.exponent));
-        if (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT) {
-            s.real /= x;
-            s.integer = truncatedInteger(std::trunc(static_cast<double>(s.integer) / x), s);
-        } else {
-            // Zero stays zero however large the exponent (0 times inf is NaN).
-            if (s.real != 0.0) s.real *= x;
-            if (s.integer != 0)
-                s.integer = truncatedInteger(std::trunc(x * static_cast<double>(s.integer)), s);
-            if ((s.integer < 0 && !s.negative) || (s.integer > 0 && s.negative)) s.overflow = 1;
-        }
-    }
+// The value type of a finished number, and its value. `whole` is the source
+// whose capture buffer holds the number's whole text, when it did not
+// arrive in chunks.
+void completeNumber(JsonLexState& s, signed char& valueType, lex::LexSource* whole) {
+    detail::completeNumberValue(s, whole);
     valueType = (s.overflow || s.notation != JSON_NOTATION_PLAIN) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
 }
 
@@ -74,8 +44,9 @@ void completeNumber(JsonLexState& s, signed char& valueType) {
 bool lexToken(JsonReader& r, bool number) {
     lex::LexSource& s = *r.source;
     if (number) {
+        if (r.lexState.step == 0 && detail::lexNumberInPlace(s, r.lexState)) return true;
         while (JsonUtility::lexNumber(s, r.lexState)) {
-            detail::passIntegerDigits(s, r.lexState);
+            detail::passDigits(s, r.lexState);
         }
     } else {
         while (JsonUtility::lexLiteral(s, r.lexState)) {
@@ -272,7 +243,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                     return false;
                 }
                 if (lexState.status != 0 && endsToken(*this, tokenEnd)) {
-                    completeNumber(lexState, valueType);
+                    completeNumber(lexState, valueType, &s);
                     nodeType = JSON_NODE_VALUE;
                     return true;
                 }
@@ -362,7 +333,7 @@ bool JsonReader::readValuePart() {
                 return false;
             }
             nodeType = JSON_NODE_END_VALUE_PART;
-            if (number) completeNumber(lexState, valueType);
+            if (number) completeNumber(lexState, valueType, nullptr);
             return true;
         }
         default:

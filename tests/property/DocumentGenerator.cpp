@@ -1,5 +1,6 @@
 #include "DocumentGenerator.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -149,11 +150,17 @@ public:
         v.number = written;
         v.canonical = text;
     }
-    void approximately(Value& v, const std::string& written) {
+    // A real: the double its text denotes, or null beyond the double range.
+    void real(Value& v, const std::string& written) {
+        const double d = std::strtod(written.c_str(), nullptr);
+        if (std::isinf(d)) {
+            exact(v, written, "null");
+            return;
+        }
         v.kind = Kind::Number;
         v.number = written;
         v.approximate = true;
-        v.expected = std::strtod(written.c_str(), nullptr);
+        v.expected = d;
     }
 
     std::string digits(unsigned n, bool leadingNonZero) {
@@ -199,104 +206,87 @@ public:
             "-18446744073709551615",
             "99999999999999999999"};
         if (rng.chance(60)) {
-            approximately(v, EDGES[rng.below(6)]);
+            real(v, EDGES[rng.below(6)]);
         } else {
             // Two draws, in this order on every compiler.
             const std::string sign = rng.chance(40) ? "-" : "";
-            approximately(v, sign + digits(static_cast<unsigned>(rng.range(20, 22)), true));
+            real(v, sign + digits(static_cast<unsigned>(rng.range(20, 22)), true));
         }
     }
 
-    // A fraction or exponent whose value has at most six decimals and lies
-    // below 10^6, so that "%.6lf" of the reader's double is exactly the
-    // decimal value whatever rounding its accumulation met.
+    // A fraction or an exponent, or both: up to 20 significant digits, as
+    // measurements and coordinates are written.
     void decimalReal(Value& v) {
-        bool negative = rng.chance(35);
-        unsigned intDigits = static_cast<unsigned>(rng.range(0, 6));
-        std::string intPart = intDigits == 0 ? "0" : digits(intDigits, true);
-        unsigned fracDigits = static_cast<unsigned>(rng.range(0, 6));
-        std::string frac = digits(fracDigits, false);
-        std::string all = intPart + frac;  // value = all * 10^-(fracDigits - e)
-        bool hasExponent = fracDigits == 0 || rng.chance(40);
-        long long e = 0;
-        if (hasExponent) {
-            long long lo = static_cast<long long>(fracDigits) - 6;
-            long long hi = 6 - static_cast<long long>(all.size()) + static_cast<long long>(fracDigits);
-            if (lo < -9) lo = -9;
-            if (hi > 9) hi = 9;
-            if (lo > hi) {
-                if (fracDigits == 0) {
-                    frac = "5";
-                    fracDigits = 1;
-                    all = intPart + frac;
-                }
-                hasExponent = false;
-            } else {
-                e = rng.range(lo, hi);
-            }
-        }
-        std::string written = (negative ? "-" : "") + intPart;
-        if (fracDigits > 0) written += "." + frac;
-        if (hasExponent) {
+        std::string written = rng.chance(35) ? "-" : "";
+        unsigned intDigits = static_cast<unsigned>(rng.range(0, 8));
+        written += intDigits == 0 ? "0" : digits(intDigits, true);
+        unsigned fracDigits = static_cast<unsigned>(rng.range(0, 20 - intDigits));
+        if (fracDigits > 0) written += "." + digits(fracDigits, false);
+        if (fracDigits == 0 || rng.chance(40)) {
             written += rng.chance(50) ? "e" : "E";
+            const long long e = rng.range(-40, 40);
             if (e < 0)
                 written += "-";
             else if (rng.chance(30))
                 written += "+";
-            else if (e == 0 && rng.chance(20))
-                written += "-";
             // Leading zeros in the exponent, now and then more than a chunk holds.
             std::size_t zeros = rng.chance(10) ? static_cast<std::size_t>(rng.range(3, 30))
                                                : static_cast<std::size_t>(rng.range(0, 2));
             written += std::string(zeros, '0') + std::to_string(e < 0 ? -e : e);
         }
-        // The decimal value, scaled to six places.
-        long long scale = static_cast<long long>(fracDigits) - e;  // decimals in `all`
-        std::string scaled = all;
-        if (scale <= 6) scaled += std::string(static_cast<std::size_t>(6 - scale), '0');
-        std::size_t first = scaled.find_first_not_of('0');
-        std::string whole, decimals;
-        if (first == std::string::npos) {
-            whole = "0";
-            decimals = "000000";
-            negative = false;  // the reader's zero is +0.0 whatever the sign
-        } else {
-            std::string t = scaled.substr(first);
-            if (t.size() <= 6) t = std::string(7 - t.size(), '0') + t;
-            whole = t.substr(0, t.size() - 6);
-            decimals = t.substr(t.size() - 6);
-        }
-        exact(v, written, (negative ? "-" : "") + whole + "." + decimals);
+        real(v, written);
     }
 
     void extremeReal(Value& v) {
-        static const char* const ZEROS[] = {"-0.0", "0.0", "-0e0", "0E-5", "-0.000000e+3", "-0.0E-0"};
-        switch (rng.below(9)) {
-            case 6: exact(v, ZEROS[rng.below(6)], "0.000000"); return;  // the reader's zero is +0.0
-            case 7: {
-                // More fraction digits than the reader adds up (it stops
-                // after the 62nd); close to the written value all the same.
+        static const char* const EDGES[] = {
+            "-0.0",
+            "0.0",
+            "-0e0",
+            "0E-5",
+            "1e400",
+            "-1.5E+999",
+            "1e-400",
+            "-25e-401",
+            "1.5e300",
+            "-12e200",
+            "5e-324",
+            "2.4703282292062327e-324",  // half the smallest subnormal: rounds to zero
+            "2.4703282292062328e-324",  // just above: rounds up to it
+            "-5.96916642387374e-309",
+            "2.2250738585072011e-308",
+            "2.2250738585072014e-308",
+            "1.7976931348623157e308",
+            "1.7976931348623158e308",  // still rounds down to the largest double
+            "1.7976931348623159e308",  // infinity
+            "9007199254740993",        // halfway between two doubles: ties to even
+            "0.1",
+            "0.3",
+            "1e23"};
+        constexpr unsigned EDGE_COUNT = sizeof EDGES / sizeof EDGES[0];
+        switch (rng.below(4)) {
+            case 0: real(v, EDGES[rng.below(EDGE_COUNT)]); return;
+            case 1: {
+                // More significant digits than the reader keeps.
                 std::string t = (rng.chance(50) ? "-" : "") +
                                 digits(static_cast<unsigned>(rng.range(1, 5)), true) + "." +
                                 digits(static_cast<unsigned>(rng.range(30, 90)), false);
-                approximately(v, t);
+                real(v, t);
                 return;
             }
-            case 8:
-                approximately(
+            case 2:
+                real(
                     v,
-                    "0." + std::string(static_cast<std::size_t>(rng.range(0, 9)), '0') +
-                        digits(static_cast<unsigned>(rng.range(1, 12)), true));
+                    "0." + std::string(static_cast<std::size_t>(rng.range(0, 70)), '0') +
+                        digits(static_cast<unsigned>(rng.range(1, 17)), true));
                 return;
-            default: break;
-        }
-        switch (rng.below(6)) {
-            case 0: exact(v, "1e400", "null"); break;          // +inf
-            case 1: exact(v, "-1.5E+999", "null"); break;      // -inf
-            case 2: exact(v, "1e-400", "0.000000"); break;     // underflows to +0
-            case 3: exact(v, "-25e-401", "-0.000000"); break;  // underflows to -0
-            case 4: approximately(v, "1.5e300"); break;
-            default: approximately(v, "-12e200"); break;
+            default: {
+                // Anywhere in the double range and a little past it.
+                std::string t = digits(1, true) + "." +
+                                digits(static_cast<unsigned>(rng.range(0, 16)), false) + "e" +
+                                std::to_string(rng.range(-330, 310));
+                real(v, t);
+                return;
+            }
         }
     }
 

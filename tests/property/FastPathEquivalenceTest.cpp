@@ -187,7 +187,9 @@ struct Observation {
     bool booleanValue = false;
     // A number's lexing state, while the value type is a number.
     bool number = false;
-    unsigned step = 0, status = 0, negative = 0, overflow = 0, notation = 0, fractionPlace = 0, exponent = 0;
+    unsigned step = 0, status = 0, negative = 0, overflow = 0, notation = 0, truncated = 0, exponent = 0;
+    long long scale = 0;
+    unsigned long long significand = 0;
     long long lexInteger = 0;
     std::uint64_t lexReal = 0;  // bits
     unsigned long long objectDepth = 0, arrayDepth = 0;
@@ -202,9 +204,10 @@ struct Observation {
                captureSize == o.captureSize && integerValue == o.integerValue && realValue == o.realValue &&
                booleanValue == o.booleanValue && number == o.number && step == o.step && status == o.status &&
                negative == o.negative && overflow == o.overflow && notation == o.notation &&
-               fractionPlace == o.fractionPlace && exponent == o.exponent && lexInteger == o.lexInteger &&
-               lexReal == o.lexReal && objectDepth == o.objectDepth && arrayDepth == o.arrayDepth &&
-               state == o.state && ch == o.ch && position == o.position && extra == o.extra;
+               truncated == o.truncated && scale == o.scale && significand == o.significand &&
+               exponent == o.exponent && lexInteger == o.lexInteger && lexReal == o.lexReal &&
+               objectDepth == o.objectDepth && arrayDepth == o.arrayDepth && state == o.state && ch == o.ch &&
+               position == o.position && extra == o.extra;
     }
 };
 
@@ -236,7 +239,9 @@ void observe(Observation& o, long long result, const json::JsonReader& r) {
     o.negative = o.number ? l.negative : 0;
     o.overflow = o.number ? l.overflow : 0;
     o.notation = o.number ? l.notation : 0;
-    o.fractionPlace = o.number ? l.fractionPlace : 0;
+    o.truncated = o.number ? l.truncated : 0;
+    o.scale = o.number ? l.scale : 0;
+    o.significand = o.number ? l.significand : 0;
     o.exponent = o.number ? l.exponent : 0;
     o.lexInteger = o.number ? l.integer : 0;
     o.lexReal = o.number ? bitsOf(l.real) : 0;
@@ -270,19 +275,21 @@ std::string describe(const Observation& o) {
         o.position);
     std::string out = std::string(head) + ", buffer " + testsupport::cLiteral(o.text, 80);
     if (o.number) {
-        char lex[200];
+        char lex[256];
         std::snprintf(
             lex,
             sizeof lex,
-            ", lexState step %u status %u negative %u overflow %u notation %u fractionPlace %u exponent %u "
-            "integer %lld real %#llx",
+            ", lexState step %u status %u negative %u overflow %u notation %u truncated %u exponent %u "
+            "scale %lld significand %llu integer %lld real %#llx",
             o.step,
             o.status,
             o.negative,
             o.overflow,
             o.notation,
-            o.fractionPlace,
+            o.truncated,
             o.exponent,
+            o.scale,
+            o.significand,
             o.lexInteger,
             static_cast<unsigned long long>(o.lexReal));
         out += lex;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Prng.h"
 
@@ -144,19 +145,34 @@ public:
     Canonical segments;
 };
 
-// "%.6lf" shape: an optional minus, digits, a point, six digits.
-std::size_t fixedSixLength(const std::string& s, std::size_t at) {
+// The length of the JSON real at `at` (a number with a fraction or an
+// exponent), 0 when there is none.
+std::size_t realLength(const std::string& s, std::size_t at) {
+    auto digitsFrom = [&s](std::size_t i) {
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i;
+    };
     std::size_t i = at;
     if (i < s.size() && s[i] == '-') ++i;
-    std::size_t digits = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    if (i == digits || i >= s.size() || s[i] != '.') return 0;
-    ++i;
-    for (int k = 0; k < 6; ++k, ++i) {
-        if (i >= s.size() || s[i] < '0' || s[i] > '9') return 0;
+    std::size_t end = digitsFrom(i);
+    if (end == i) return 0;
+    bool real = false;
+    if (end < s.size() && s[end] == '.') {
+        std::size_t f = digitsFrom(end + 1);
+        if (f == end + 1) return 0;
+        end = f;
+        real = true;
     }
-    return i - at;
+    if (end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+        std::size_t e = end + 1;
+        if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+        std::size_t x = digitsFrom(e);
+        if (x == e) return 0;
+        end = x;
+        real = true;
+    }
+    return real ? end - at : 0;
 }
 
 }  // namespace
@@ -175,10 +191,6 @@ Canonical canonical(const Document& d) {
 }
 
 bool matches(const std::string& written, const Canonical& c, std::string& why) {
-    // The reader accumulates digit by digit, so a few units in the last place
-    // of a double are allowed; "%.6lf" then rounds to six decimals.
-    constexpr double RELATIVE_TOLERANCE = 1e-14;
-    constexpr double ROUNDING = 0.5e-6 * (1 + 1e-9);
     std::size_t at = 0;
     for (const Segment& s : c) {
         if (!s.approximate) {
@@ -193,17 +205,19 @@ bool matches(const std::string& written, const Canonical& c, std::string& why) {
             at += s.text.size();
             continue;
         }
-        std::size_t n = fixedSixLength(written, at);
+        // Whatever its form, the written real must read back as the very
+        // double the document's text denotes.
+        std::size_t n = realLength(written, at);
         if (n == 0) {
-            why = "no %.6lf number at byte " + std::to_string(at) + ": \"" + written.substr(at, 40) + "\"";
+            why = "no real at byte " + std::to_string(at) + ": \"" + written.substr(at, 40) + "\"";
             return false;
         }
         double got = std::strtod(written.substr(at, n).c_str(), nullptr);
-        if (!(std::fabs(got - s.value) <= ROUNDING + RELATIVE_TOLERANCE * std::fabs(s.value))) {
+        if (std::memcmp(&got, &s.value, sizeof got) != 0) {
             char expected[64];
             std::snprintf(expected, sizeof expected, "%.17g", s.value);
-            why = "number at byte " + std::to_string(at) + " is " + written.substr(at, n) +
-                  ", expected about " + expected;
+            why = "number at byte " + std::to_string(at) + " is " + written.substr(at, n) + ", expected " +
+                  expected;
             return false;
         }
         at += n;

@@ -5,11 +5,10 @@
 // Canonical form: compact JSON as JsonElement::writeToString writes it:
 // strings with '"', '\\', \t, \n, \f, \r escaped and the other bytes below
 // 0x20 as \u00xx (lowercase), every other byte raw; integers as "%lld";
-// reals as "%.6lf"; non-finite reals as null. The generator chooses its reals
-// so that this text is known exactly (at most six decimals, small
-// magnitudes); where the reader's value is only close to the written one
-// (integers past the 64-bit range, very large reals, more decimals than
-// six) the canonical form holds an approximate number instead of a text.
+// non-finite reals as null. A finite real (integers past the 64-bit range
+// included) is held as the double its text denotes, as strtod reads it: the
+// writer may spell it as it likes, but its text must read back as exactly
+// that double.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +29,9 @@ enum class Kind { Null, True, False, Number, String, Array, Object };
 struct Value {
     Kind kind = Kind::Null;
     std::string number;                     // Number: the text as written
-    bool approximate = false;               // Number: compare `expected` within a tolerance
-    std::string canonical;                  // Number: the writer's text when exact
-    double expected = 0.0;                  // Number: the value when approximate
+    bool approximate = false;               // Number: a finite real, compared as `expected`
+    std::string canonical;                  // Number: the writer's text otherwise
+    double expected = 0.0;                  // Number: the real's double, bit for bit
     std::vector<Piece> pieces;              // String
     std::vector<Value> items;               // Array items, Object member values
     std::vector<std::vector<Piece>> names;  // Object member names, one per item

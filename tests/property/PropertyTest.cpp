@@ -317,16 +317,18 @@ TEST(Property, GeneratorIsDeterministicAndCoversItsKinds) {
 TEST(Property, CanonicalComparisonFindsDifferences) {
     const property::Canonical c{{false, "[1,", 0.0}, {true, "", 9223372036854775808.0}, {false, "]", 0.0}};
     std::string why;
-    EXPECT_TRUE(property::matches("[1,9223372036854777856.000000]", c, why)) << why;
-    EXPECT_FALSE(property::matches("[1,9223372036854777856.000000", c, why));
-    EXPECT_FALSE(property::matches("[1,9223372036854777856.000000]x", c, why));
-    EXPECT_FALSE(property::matches("[2,9223372036854775808.000000]", c, why));
-    EXPECT_FALSE(property::matches("[1,9223372036864775808.000000]", c, why));  // 1e7 off
-    EXPECT_FALSE(property::matches("[1,9223372036854775808.00000]", c, why));   // five decimals
+    EXPECT_TRUE(property::matches("[1,9.223372036854776e+18]", c, why)) << why;
+    EXPECT_TRUE(property::matches("[1,9223372036854775808.0]", c, why)) << why;
+    EXPECT_FALSE(property::matches("[1,9.223372036854776e+18", c, why));
+    EXPECT_FALSE(property::matches("[1,9.223372036854776e+18]x", c, why));
+    EXPECT_FALSE(property::matches("[2,9.223372036854776e+18]", c, why));
+    EXPECT_FALSE(property::matches("[1,9.223372036854778e+18]", c, why));  // one unit in the last place off
+    EXPECT_FALSE(property::matches("[1,9223372036854775808]", c, why));    // an integer, not a real
     EXPECT_FALSE(property::matches("[1,null]", c, why));
-    const property::Canonical small{{true, "", 0.1234567891}};
-    EXPECT_TRUE(property::matches("0.123457", small, why)) << why;
-    EXPECT_FALSE(property::matches("0.123458", small, why));
+    const property::Canonical small{{true, "", 0.1}};
+    EXPECT_TRUE(property::matches("0.1", small, why)) << why;
+    EXPECT_FALSE(property::matches("0.10000000000000002", small, why));
+    EXPECT_FALSE(property::matches("0.100000", property::Canonical{{true, "", 0.1234567891}}, why));
 }
 
 }  // namespace

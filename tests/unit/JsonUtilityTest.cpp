@@ -11,7 +11,9 @@ namespace {
 using json::JsonLexState;
 using json::JsonUtility;
 
-static_assert(sizeof(JsonLexState) == 24, "lexing state: 2 bytes of bit-fields, exponent, real, integer");
+// Small enough to live in the reader by value, whatever the number's length.
+static_assert(
+    sizeof(JsonLexState) <= 40, "lexing state: bit-fields, exponent, scale, significand, real, integer");
 
 // Reads a string body (the text after the opening quote) with undecorate in
 // capture mode, emptying the buffer whenever it fills.
@@ -191,34 +193,37 @@ NumberResult lexAll(const char* text, bool literal = false) {
     return r;
 }
 
+// The decimal lexNumber leaves: significand times ten to the power of
+// scale, and the written exponent beside it.
 struct NumberCase {
     const char* text;
     unsigned char status;
-    long long integer;
-    double real;
+    unsigned long long significand;
+    long long scale;
     unsigned char notation;
     unsigned exponent;
-    bool overflow;
+    bool truncated;
 };
 
 class NumberCases : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(NumberCases, ValuesAccumulateWhileLexing) {
+TEST_P(NumberCases, DecimalAccumulatesWhileLexing) {
     const NumberCase& c = GetParam();
     NumberResult r = lexAll<256>(c.text);
     EXPECT_EQ(r.state.status, c.status);
     if (c.status == 0) return;
-    EXPECT_EQ(r.state.integer, c.integer);
-    EXPECT_DOUBLE_EQ(r.state.real, c.real);
+    EXPECT_EQ(r.state.significand, c.significand);
+    EXPECT_EQ(r.state.scale, c.scale);
     EXPECT_EQ(r.state.notation, c.notation);
     EXPECT_EQ(r.state.exponent, c.exponent);
-    EXPECT_EQ(r.state.overflow, c.overflow);
+    EXPECT_EQ(r.state.truncated, c.truncated);
+    EXPECT_EQ(r.state.negative, c.text[0] == '-');
     // Interrupted at every few characters, the result is the same.
     NumberResult small = lexAll<5>(c.text);
-    EXPECT_EQ(small.state.integer, r.state.integer);
-    EXPECT_EQ(small.state.real, r.state.real);
+    EXPECT_EQ(small.state.significand, r.state.significand);
+    EXPECT_EQ(small.state.scale, r.state.scale);
     EXPECT_EQ(small.state.exponent, r.state.exponent);
-    EXPECT_EQ(small.state.overflow, r.state.overflow);
+    EXPECT_EQ(small.state.truncated, r.state.truncated);
     EXPECT_EQ(small.text, r.text);
 }
 
@@ -233,51 +238,56 @@ INSTANTIATE_TEST_SUITE_P(
     LexNumber,
     NumberCases,
     ::testing::Values(
-        NumberCase{"0", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
-        NumberCase{"-0", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
-        NumberCase{"01", JSON_LEX_INTEGER, 0, 0.0, JSON_NOTATION_PLAIN, 0, false},
-        NumberCase{"123", JSON_LEX_INTEGER, 123, 123.0, JSON_NOTATION_PLAIN, 0, false},
-        NumberCase{"-123", JSON_LEX_INTEGER, -123, -123.0, JSON_NOTATION_PLAIN, 0, false},
-        NumberCase{"1.25", JSON_LEX_REAL, 1, 1.25, JSON_NOTATION_FRACTION, 0, false},
-        NumberCase{"-1.5", JSON_LEX_REAL, -1, -1.5, JSON_NOTATION_FRACTION, 0, false},
-        NumberCase{"2e3", JSON_LEX_REAL, 2, 2.0, JSON_NOTATION_EXPONENT, 3, false},
-        NumberCase{"2.5e3", JSON_LEX_REAL, 2, 2.5, JSON_NOTATION_EXPONENT, 3, false},
-        NumberCase{"25e-1", JSON_LEX_REAL, 25, 25.0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
-        NumberCase{"25E-1", JSON_LEX_REAL, 25, 25.0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
-        NumberCase{"1E+2", JSON_LEX_REAL, 1, 1.0, JSON_NOTATION_EXPONENT, 2, false},
-        NumberCase{
-            "9223372036854775807",
-            JSON_LEX_INTEGER,
-            9223372036854775807LL,
-            9223372036854775807.0,
-            JSON_NOTATION_PLAIN,
-            0,
-            false},
-        NumberCase{
-            "-9223372036854775808",
-            JSON_LEX_INTEGER,
-            static_cast<long long>(1ULL << 63),
-            -9223372036854775808.0,
-            JSON_NOTATION_PLAIN,
-            0,
-            false},
+        NumberCase{"0", JSON_LEX_INTEGER, 0, 0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"-0", JSON_LEX_INTEGER, 0, 0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"01", JSON_LEX_INTEGER, 0, 0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"123", JSON_LEX_INTEGER, 123, 0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"-123", JSON_LEX_INTEGER, 123, 0, JSON_NOTATION_PLAIN, 0, false},
+        NumberCase{"1.25", JSON_LEX_REAL, 125, -2, JSON_NOTATION_FRACTION, 0, false},
+        NumberCase{"-1.5", JSON_LEX_REAL, 15, -1, JSON_NOTATION_FRACTION, 0, false},
+        NumberCase{"0.0025", JSON_LEX_REAL, 25, -4, JSON_NOTATION_FRACTION, 0, false},
+        NumberCase{"2e3", JSON_LEX_REAL, 2, 0, JSON_NOTATION_EXPONENT, 3, false},
+        NumberCase{"2.5e3", JSON_LEX_REAL, 25, -1, JSON_NOTATION_EXPONENT, 3, false},
+        NumberCase{"25e-1", JSON_LEX_REAL, 25, 0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
+        NumberCase{"25E-1", JSON_LEX_REAL, 25, 0, JSON_NOTATION_NEGATIVE_EXPONENT, 1, false},
+        NumberCase{"1E+2", JSON_LEX_REAL, 1, 0, JSON_NOTATION_EXPONENT, 2, false},
         NumberCase{
             "9223372036854775808",
             JSON_LEX_INTEGER,
-            static_cast<long long>(1ULL << 63),
-            9223372036854775808.0,
+            9223372036854775808ULL,
+            0,
+            JSON_NOTATION_PLAIN,
+            0,
+            false},
+        // Past 19 significant digits: integer digits move the scale, and a
+        // dropped digit other than zero marks the decimal.
+        NumberCase{
+            "12345678901234567890",
+            JSON_LEX_INTEGER,
+            1234567890123456789ULL,
+            1,
+            JSON_NOTATION_PLAIN,
+            0,
+            false},
+        NumberCase{
+            "12345678901234567891",
+            JSON_LEX_INTEGER,
+            1234567890123456789ULL,
+            1,
             JSON_NOTATION_PLAIN,
             0,
             true},
         NumberCase{
-            "18446744073709551616",
-            JSON_LEX_INTEGER,
+            "0.12345678901234567890000",
+            JSON_LEX_REAL,
+            1234567890123456789ULL,
+            -19,
+            JSON_NOTATION_FRACTION,
             0,
-            18446744073709551616.0,
-            JSON_NOTATION_PLAIN,
-            0,
-            true},
-        NumberCase{"1e65535", JSON_LEX_REAL, 1, 1.0, JSON_NOTATION_EXPONENT, 65535, false},
+            false},
+        NumberCase{"1e65536", JSON_LEX_REAL, 1, 0, JSON_NOTATION_EXPONENT, 65536, false},
+        // Exponents past 32 bits are held at the bound, never wrapped.
+        NumberCase{"1E4294967297", JSON_LEX_REAL, 1, 0, JSON_NOTATION_EXPONENT, 4294967295U, false},
         NumberCase{"-", 0, 0, 0, 0, 0, false},
         NumberCase{"-x", 0, 0, 0, 0, 0, false},
         NumberCase{"1.", 0, 0, 0, 0, 0, false},
@@ -287,18 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"1ex", 0, 0, 0, 0, 0, false},
         NumberCase{"x", 0, 0, 0, 0, 0, false}));
 
-TEST(LexNumber, ExponentBeyondSixteenBitsOverflows) {
-    NumberResult r = lexAll<256>("1e65536");
-    EXPECT_EQ(r.state.status, JSON_LEX_REAL);
-    EXPECT_TRUE(r.state.overflow);
-}
-
-TEST(LexNumber, FractionDigitsBeyondThe62ndAreCapturedOnly) {
-    std::string text = "0." + std::string(62, '0') + "99999999";
+TEST(LexNumber, LeadingFractionZerosOnlyMoveTheScale) {
+    std::string text = "0." + std::string(62, '0') + "3";
     NumberResult r = lexAll<256>(text.c_str());
     EXPECT_EQ(r.state.status, JSON_LEX_REAL);
     EXPECT_EQ(r.text, text);
-    EXPECT_EQ(r.state.real, 0.0);
+    EXPECT_EQ(r.state.significand, 3u);
+    EXPECT_EQ(r.state.scale, -63);
 }
 
 TEST(LexNumber, ChunksResumeOnTheSameCharacter) {
@@ -306,8 +311,9 @@ TEST(LexNumber, ChunksResumeOnTheSameCharacter) {
     NumberResult r = lexAll<25>(text.c_str());
     EXPECT_EQ(r.chunks, 2);
     EXPECT_EQ(r.text, text);
-    EXPECT_TRUE(r.state.overflow);
-    EXPECT_DOUBLE_EQ(r.state.real, 1.2345678901234568e29);
+    EXPECT_EQ(r.state.significand, 1234567890123456789ULL);
+    EXPECT_EQ(r.state.scale, 11);
+    EXPECT_TRUE(r.state.truncated);
 }
 
 TEST(LexNumber, RejectionCapturesTheOffendingCharacter) {

@@ -110,10 +110,11 @@ TEST(ReadLoop, ErrorNodeIsSticky) {
 }
 
 TEST(ReadLoop, NumbersAreCompleted) {
+    constexpr long long MAX = 9223372036854775807LL;
     struct {
         const char* text;
         signed char type;
-        long long integer;
+        long long integer;  // the value truncated toward zero, saturated
         double real;
     } rows[] = {
         {"42", json::JSON_TYPE_INTEGER, 42, 42.0},
@@ -121,9 +122,9 @@ TEST(ReadLoop, NumbersAreCompleted) {
         {"1e2", json::JSON_TYPE_REAL, 100, 100.0},
         {"-5e-1", json::JSON_TYPE_REAL, 0, -0.5},
         {"150e-1", json::JSON_TYPE_REAL, 15, 15.0},
-        {"1.5e1", json::JSON_TYPE_REAL, 10, 15.0},
-        {"9223372036854775808", json::JSON_TYPE_REAL, 0, 9223372036854775808.0},
-        {"1e19", json::JSON_TYPE_REAL, 0, 1e19},  // integer form saturates, marked REAL
+        {"1.5e1", json::JSON_TYPE_REAL, 15, 15.0},
+        {"9223372036854775808", json::JSON_TYPE_REAL, MAX, 9223372036854775808.0},
+        {"1e19", json::JSON_TYPE_REAL, MAX, 1e19},
         {"0e400", json::JSON_TYPE_REAL, 0, 0.0},
         {"1e-400", json::JSON_TYPE_REAL, 0, 0.0}};
     for (const auto& row : rows) {
@@ -131,10 +132,8 @@ TEST(ReadLoop, NumbersAreCompleted) {
         ASSERT_EQ(t.nodes.size(), 3u) << row.text;
         const testsupport::Node& n = t.nodes[1];
         EXPECT_EQ(n.valueType, row.type) << row.text;
-        if (row.integer != 0 || row.type == json::JSON_TYPE_INTEGER) {
-            EXPECT_EQ(n.integer, row.integer) << row.text;
-        }
-        EXPECT_DOUBLE_EQ(n.real, row.real) << row.text;
+        EXPECT_EQ(n.integer, row.integer) << row.text;
+        EXPECT_EQ(n.real, row.real) << row.text;
     }
 }
 

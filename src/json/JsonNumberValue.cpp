@@ -1,0 +1,129 @@
+// Decimal to binary, once per number. Short decimals are exact doubles
+// multiplied or divided once (one rounding, so the nearest double); the
+// rest go through the Eisel-Lemire method of the fast_float library, whose
+// rare undecided cases are settled on the number's text.
+#include <fast_float/fast_float.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "detail/NumberValue.h"
+
+namespace json {
+namespace detail {
+
+namespace {
+
+// Every power of ten up to 10^22 is a double exactly.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr unsigned long long POWERS_OF_TEN[] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL};
+constexpr unsigned long long EXACT_INTEGER_LIMIT = 1ULL << 53;
+// Far beyond any double, and far inside int64 however the parts add up.
+constexpr long long DECIMAL_EXPONENT_LIMIT = 1LL << 40;
+
+using Binary = fast_float::binary_format<double>;
+
+// The text of significand e power: the number itself when no digit was
+// dropped, for fast_float's text-based fallback.
+double fromDecimalText(bool negative, unsigned long long significand, long long power) {
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%s%llue%lld", negative ? "-" : "", significand, power);
+    double value = 0.0;
+    fast_float::from_chars(text, text + n, value);
+    return value;
+}
+
+[[gnu::noinline]] double slowReal(const JsonLexState& s, long long power, lex::LexSource* whole) {
+    if (whole != nullptr) {
+        const char* text = whole->captureBuffer();
+        double value = 0.0;
+        fast_float::from_chars(text, text + whole->captureSize(), value);
+        return value;
+    }
+    return fromDecimalText(s.negative != 0, s.significand, power);
+}
+
+double nearestReal(const JsonLexState& s, long long power, lex::LexSource* whole) {
+    const unsigned long long w = s.significand;
+    if (w == 0) return s.negative ? -0.0 : 0.0;
+    // PERF NOTE: Clinger's fast path: both factors exact, one rounding.
+    if (w <= EXACT_INTEGER_LIMIT && power >= -22 && power <= 22 && !s.truncated) {
+        double value = static_cast<double>(w);
+        value = power < 0 ? value / EXACT_POWERS_OF_TEN[-power] : value * EXACT_POWERS_OF_TEN[power];
+        return s.negative ? -value : value;
+    }
+    fast_float::adjusted_mantissa am = fast_float::compute_float<Binary>(power, w);
+    // With digits dropped the number lies between w and w + 1 units: where
+    // both round alike, that is its double.
+    if (s.truncated && am.power2 >= 0 && am != fast_float::compute_float<Binary>(power, w + 1))
+        am.power2 = -1;
+    if (am.power2 < 0) return slowReal(s, power, s.truncated ? whole : nullptr);
+    double value = 0.0;
+    fast_float::to_float(s.negative != 0, am, value);
+    return value;
+}
+
+// The value truncated toward zero, exactly: `power` places from the
+// significand's last digit. Digits dropped past the 19th significant one
+// lie below that digit, so they matter only where the value is out of
+// range anyway.
+long long truncatedInteger(JsonLexState& s, long long power) {
+    const unsigned long long w = s.significand;
+    unsigned long long magnitude;
+    bool over = false;
+    if (w == 0 || power < -19) {
+        magnitude = 0;
+    } else if (power < 0) {
+        magnitude = w / POWERS_OF_TEN[-power];
+    } else if (power > 19) {
+        over = true;
+        magnitude = 0;
+    } else {
+        over = __builtin_mul_overflow(w, POWERS_OF_TEN[power], &magnitude);
+    }
+    const unsigned long long limit = s.negative ? (1ULL << 63) : (1ULL << 63) - 1;
+    if (over || magnitude > limit) {
+        s.overflow = 1;
+        return s.negative ? LLONG_MIN : LLONG_MAX;
+    }
+    return s.negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+}
+
+}  // namespace
+
+void completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
+    long long power = s.scale;
+    const long long written = s.exponent;
+    power += s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written;
+    if (power > DECIMAL_EXPONENT_LIMIT) power = DECIMAL_EXPONENT_LIMIT;
+    if (power < -DECIMAL_EXPONENT_LIMIT) power = -DECIMAL_EXPONENT_LIMIT;
+    s.integer = truncatedInteger(s, power);
+    s.real = nearestReal(s, power, whole);
+    if (std::isinf(s.real)) s.overflow = 1;
+}
+
+}  // namespace detail
+}  // namespace json

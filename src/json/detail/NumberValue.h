@@ -1,0 +1,21 @@
+// A finished number's value, from the decimal lexNumber leaves.
+#pragma once
+
+#include "json/JsonLexState.h"
+#include "lex/LexSource.h"
+
+namespace json {
+namespace detail {
+
+// Sets `real` to the double nearest to the number (ties to even; an
+// infinity beyond the range of doubles, a signed zero or subnormal below
+// it), `integer` to the value truncated toward zero and held at the int64
+// bounds, and `overflow` when either left its range. `whole` is the source
+// whose capture buffer holds the number's whole text (null for a number
+// that arrived in chunks): only a number of more than 19 significant
+// digits needs the text, and without it such a number may be off by one
+// unit in the last place.
+void completeNumberValue(JsonLexState& s, lex::LexSource* whole);
+
+}  // namespace detail
+}  // namespace json
