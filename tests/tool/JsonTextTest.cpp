@@ -83,16 +83,19 @@ TEST(JsonStringTest, StopsAtTheGivenLength) {
     EXPECT_EQ(out, "\"abc" FFFD "\"");
 }
 
-TEST(JsonRealTest, RoundTripDigitsAndNoNonFiniteNumbers) {
+TEST(JsonRealTest, ShortestRoundTripRealsAndNoNonFiniteNumbers) {
     struct Row {
         double value;
         const char* expected;
     };
     const Row rows[] = {
-        {0.1, "0.10000000000000001"},
+        {0.1, "0.1"},
         {-1.5, "-1.5"},
-        {100.0, "100"},
-        {1e300 * 10, "1.0000000000000001e+301"},
+        {100.0, "100.0"},
+        {-0.0, "-0.0"},
+        {1e-7, "1e-07"},
+        {1e300 * 10, "1e+301"},
+        {-2.2250738585072014e-308, "-2.2250738585072014e-308"},  // the longest text
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
         {std::numeric_limits<double>::quiet_NaN(), "null"},

@@ -24,10 +24,13 @@ constexpr char GET_HELP[] =
     "                    [--lines] FILE PATH...\n"
     "\n"
     "Prints the value at each PATH of the document in FILE, one line each in the\n"
-    "order given: the path, a tab, and the value as compact JSON (reals with six\n"
-    "decimals), or <no result> when the document has nothing there. All paths\n"
-    "are found together in one forward pass; whatever no path asks for is\n"
-    "skipped without being parsed.\n"
+    "order given: the path, a tab, and the value as compact JSON, or <no result>\n"
+    "when the document has nothing there. Numbers are written from the value\n"
+    "read, not copied from the document: an integer inside the 64-bit range in\n"
+    "decimal, any other number in the shortest form that reads back as the same\n"
+    "double, with a point or an exponent (1.0, 1e-07, -0.0), and one beyond the\n"
+    "range of a double as null. All paths are found together in one forward\n"
+    "pass; whatever no path asks for is skipped without being parsed.\n"
     "\n"
     "A PATH is a chain of steps, optionally after a leading $ (which alone is the\n"
     "whole document):\n"
@@ -59,9 +62,9 @@ constexpr char GET_HELP[] =
 constexpr char NO_RESULT[] = "<no result>";
 
 // The compact text of one value. writeToString appends to a pool and a
-// value's text can be far longer than its tree (a real takes a few bytes in
-// the tree and up to 317 as text), so the text pool grows until the text
-// fits: a value that was found is always printed.
+// value's text can be longer than its tree (a control byte in a string
+// takes six bytes as text), so the text pool grows until the text fits: a
+// value that was found is always printed.
 class TextWriter {
 public:
     explicit TextWriter(unsigned long long limit) : limit_(limit) {}
@@ -212,8 +215,8 @@ int getCommand(int argc, char** argv) {
         std::fprintf(stderr, "pulljson: cannot allocate a pool of %llu bytes\n", line.poolBytes);
         return EXIT_USAGE;
     }
-    // Text outgrows its tree by at most the 317 bytes of a real for the 32
-    // of its element and list node; far beyond that something else is wrong.
+    // Text outgrows its tree at most sixfold (a string of control bytes);
+    // far beyond that something else is wrong.
     TextWriter writer(16 * line.poolBytes + 64 * 1024);
     const GetJob job{line.input.path, line.lines, pathTexts, request, *pool, writer};
     return runOnInput(line.input, [&job](lex::LexSource& source) { return answerPaths(source, job); });

@@ -1,16 +1,18 @@
 #include "JsonText.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "Utf8.h"
+#include "json/JsonElement.h"
+#include "mem/StaticMemoryPool.h"
 
 namespace tool {
 
 namespace {
 
 constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
+constexpr unsigned long long REAL_TEXT_ROOM = 32;
 
 void appendControl(std::string& out, unsigned char c) {
     switch (c) {
@@ -62,13 +64,12 @@ void appendJsonString(std::string& out, const char* text, std::size_t length) {
 void appendJsonString(std::string& out, const char* text) { appendJsonString(out, text, std::strlen(text)); }
 
 void appendJsonReal(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.17g", value);
-    out += digits;
+    json::JsonElement real{json::JSON_TYPE_REAL, {}};
+    real.value.real = value;
+    mem::StaticMemoryPool<REAL_TEXT_ROOM> text;
+    // Cannot fail: the longest real text is 24 bytes, null 4.
+    real.writeToString(text);
+    out.append(static_cast<const char*>(text.base()), static_cast<std::size_t>(text.used()));
 }
 
 void appendJsonInteger(std::string& out, long long value) {

@@ -13,8 +13,10 @@ namespace tool {
 void appendJsonString(std::string& out, const char* text, std::size_t length);
 void appendJsonString(std::string& out, const char* text);
 
-// Appends a double with 17 significant digits (enough to round-trip), or
-// null for infinities and NaN, which JSON cannot express.
+// Appends a double as JsonElement::writeToString writes a real: the
+// shortest text that reads back as the same double and still reads as a
+// real (1.0, -0.0, 1e-07), or null for infinities and NaN, which JSON cannot
+// express.
 void appendJsonReal(std::string& out, double value);
 
 void appendJsonInteger(std::string& out, long long value);
