@@ -67,9 +67,8 @@ TEST(ParseEpisodes, PrintsEachEpisodeAsCompactJson) {
         {"id":1, "name":"A \"quoted\" name longer than one part", "v":7.8, "t":true,
          "n":null, "c":[1,{"x":[]}]},
         {"id":2}]},{"episodes":[]}]})";
-    const std::string first =
-        R"({"id":1,"name":"A \"quoted\" name longer than one part","v":7.800000,"t":true,)"
-        R"("n":null,"c":[1,{"x":[]}]})";
+    const std::string first = R"({"id":1,"name":"A \"quoted\" name longer than one part","v":7.8,"t":true,)"
+                              R"("n":null,"c":[1,{"x":[]}]})";
 
     // The peak is the first episode's use: its tree and its printed text.
     mem::DynamicMemoryPool reference(5200);

@@ -258,7 +258,7 @@ public:
             "1.7976931348623157e308",
             "1.7976931348623158e308",  // still rounds down to the largest double
             "1.7976931348623159e308",  // infinity
-            "9007199254740993",        // halfway between two doubles: ties to even
+            "9007199254740993.0",      // halfway between two doubles: ties to even
             "0.1",
             "0.3",
             "1e23"};
@@ -282,7 +282,7 @@ public:
             default: {
                 // Anywhere in the double range and a little past it.
                 std::string t = digits(1, true) + "." +
-                                digits(static_cast<unsigned>(rng.range(0, 16)), false) + "e" +
+                                digits(static_cast<unsigned>(rng.range(1, 16)), false) + "e" +
                                 std::to_string(rng.range(-330, 310));
                 real(v, t);
                 return;

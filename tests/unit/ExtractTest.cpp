@@ -197,7 +197,7 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
          true, {"true", "1"}},
         {"containers as leaves", "{\"a\":[1,{\"b\":null}],\"c\":{\"d\":[]},\"e\":-2.5}",
          [](Request& r) { return r.object({{"a", r.leaf()}, {"c", r.leaf()}, {"e", r.leaf()}}); }, true,
-         {"[1,{\"b\":null}]", "{\"d\":[]}", "-2.500000"}},
+         {"[1,{\"b\":null}]", "{\"d\":[]}", "-2.5"}},
         {"long strings arrive whole", "[\"" + LONG60 + "\",{\"s\":\"" + LONG60 + "\"}]",
          [](Request& r) { return r.array({{0, r.leaf()}, {1, r.object({{"s", r.leaf()}})}}); }, true,
          {"\"" + LONG60 + "\"", "\"" + LONG60 + "\""}},
