@@ -3,7 +3,8 @@
 // capture buffer, node and value types and error codes from their tables,
 // value() a NUL-terminated string inside the capture buffer, a freshly
 // recorded error carrying its own message, sticky end and error nodes, and
-// each operation's promise about where a successful call leaves the reader.
+// each operation's promise about where a successful call leaves the reader,
+// and every number that read() finishes against its text (NumberChecks.h).
 #pragma once
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "Failure.h"
+#include "NumberChecks.h"
 #include "Sources.h"
 #include "Watchdog.h"
 #include "json/JsonReader.h"
@@ -42,9 +44,10 @@ public:
     lex::LexSource& source() { return *reader.source; }
 
     bool read() {
-        const Before before = begin("read");
+        const Before before = begin("read", true);
         const bool ok = reader.read();
         finish(ok, before);
+        numbers_.afterRead(reader, before.node, before.position);
         if (before.node == json::JSON_NODE_ERROR) {
             // Final for read(): nothing moves, nothing is recorded.
             FUZZ_REQUIRE(!ok, "read() succeeded after an error");
@@ -181,7 +184,10 @@ private:
         unsigned long long position;
     };
 
-    Before begin(const char* operation) {
+    // `isRead` is true for read() itself: every other call may pass the
+    // rest of a chunked number unseen.
+    Before begin(const char* operation, bool isRead = false) {
+        if (!isRead) numbers_.interrupt();
         dog_.call();
         runContext().operation = operation;
         return Before{reader.nodeType, reader.lastError, reader.source->position};
@@ -227,6 +233,7 @@ private:
 
     const SourceProbe& probe_;
     Watchdog& dog_;
+    NumberWatch numbers_;
 };
 
 }  // namespace fuzz

@@ -6,7 +6,8 @@
 //  - another capture size over the same kind of source must give the same
 //    values once chunked values are joined, up to the first error of either
 //    run (errors may differ: a field name that fits one buffer fails in the
-//    smaller one).
+//    smaller one), except that a number of more than 19 significant digits
+//    that came in chunks in either run may be a unit in the last place off.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "CheckedReader.h"
 #include "Failure.h"
+#include "NumberChecks.h"
 #include "Sources.h"
 #include "Watchdog.h"
 
@@ -55,11 +57,18 @@ struct JoinedNode {
     bool boolean;
     unsigned long long objectDepth;
     unsigned long long position;
+    bool chunked;  // the value came in chunks
 
     bool operator==(const JoinedNode& o) const {
-        return node == o.node && valueType == o.valueType && text == o.text && integer == o.integer &&
-               std::memcmp(&real, &o.real, sizeof real) == 0 && boolean == o.boolean &&
-               objectDepth == o.objectDepth && position == o.position;
+        return node == o.node && valueType == o.valueType && text == o.text && sameNumber(o) &&
+               boolean == o.boolean && objectDepth == o.objectDepth && position == o.position;
+    }
+
+    // The same values; where the reals may be a unit apart, a real's
+    // integer form (taken from it) may differ too.
+    bool sameNumber(const JoinedNode& o) const {
+        if (bitsOf(real) == bitsOf(o.real)) return integer == o.integer;
+        return mayBeOneUnitOff(text, chunked || o.chunked) && withinOneUnit(real, o.real);
     }
 };
 
@@ -114,16 +123,17 @@ inline JoinedTrace joinValues(const std::vector<ReadRecord>& records) {
         }
         if (!r.ok) {
             // The end, or an object start that read() cannot leave.
-            t.nodes.push_back(JoinedNode{r.node, 0, "", 0, 0.0, false, r.objectDepth, r.position});
+            t.nodes.push_back(JoinedNode{r.node, 0, "", 0, 0.0, false, r.objectDepth, r.position, false});
             return t;
         }
         if (r.node == json::JSON_NODE_VALUE_PART) {
             pending += r.text;
             continue;
         }
-        JoinedNode n{r.node, r.valueType, "", 0, 0.0, false, r.objectDepth, r.position};
+        JoinedNode n{r.node, r.valueType, "", 0, 0.0, false, r.objectDepth, r.position, false};
         if (r.node == json::JSON_NODE_VALUE || r.node == json::JSON_NODE_END_VALUE_PART) {
             n.node = json::JSON_NODE_VALUE;
+            n.chunked = r.node == json::JSON_NODE_END_VALUE_PART;
             n.text = pending + r.text;
             pending.clear();
             n.integer = r.integer;

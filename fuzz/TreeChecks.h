@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Failure.h"
+#include "NumberChecks.h"
 #include "Sources.h"
 #include "json/JsonElement.h"
 #include "json/JsonReader.h"
@@ -80,9 +81,12 @@ private:
 };
 
 // Whether two trees hold the same values. `b` read back from `a`'s text
-// (`throughText`): reals were written with six decimals, so they agree to
-// that precision only, and infinities come back as null. Otherwise every
-// value is the same, bit for bit.
+// (`throughText`): every real was written in a text that reads back as the
+// same double, so it comes back bit for bit, and infinities come back as
+// null. Otherwise (the same document through two capture sizes or sources)
+// a real may be a unit in the last place off, as a number of more than 19
+// significant digits that arrives in chunks may be; every other value is the
+// same.
 inline bool sameTree(const json::JsonElement& a, const json::JsonElement& b, bool throughText) {
     if (throughText && a.type == json::JSON_TYPE_REAL && !std::isfinite(a.value.real)) {
         return b.type == json::JSON_TYPE_NULL;
@@ -95,8 +99,8 @@ inline bool sameTree(const json::JsonElement& a, const json::JsonElement& b, boo
         case json::JSON_TYPE_REAL: {
             const double x = a.value.real;
             const double y = b.value.real;
-            if (!throughText) return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
-            return std::fabs(x - y) <= 1e-6 * (1 + std::fabs(x)) + 1e-6;
+            if (throughText) return bitsOf(x) == bitsOf(y);
+            return withinOneUnit(x, y) || (std::isnan(x) && std::isnan(y));
         }
         case json::JSON_TYPE_STRING: return std::strcmp(a.value.string, b.value.string) == 0;
         case json::JSON_TYPE_ARRAY: {
@@ -127,7 +131,8 @@ inline bool sameTree(const json::JsonElement& a, const json::JsonElement& b, boo
 // back, so the read uses a buffer as large as the longest name needs.
 inline void checkTreeRoundTrip(mem::MemoryPool& pool, const json::JsonElement& root) {
     TreeChecker(pool).check(root);
-    // Reals print in full ("%.6lf" of 1e308 has 300 digits): room for that.
+    // Text outgrows its tree at most sixfold (a string of control bytes,
+    // each written as \u00XX); the room is ample.
     mem::DynamicMemoryPool text(64 * pool.used() + 4096);
     const char* start = static_cast<const char*>(text.next());
     if (!root.writeToString(text)) return;  // a text larger than even that
