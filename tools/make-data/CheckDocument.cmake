@@ -24,6 +24,12 @@ file(SHA256 "${second}" hash2)
 if(NOT hash1 STREQUAL hash2)
     message(FATAL_ERROR "two runs gave different documents")
 endif()
+# The published figures are of these bytes: the 64K document of seed 0
+# must stay as it was when the other shapes and seeds were added.
+set(pinned 90f5df95ec2425190512206580e78deed48e05102b0c14b3c2557ab0b5124c25)
+if(NOT hash1 STREQUAL pinned)
+    message(FATAL_ERROR "the default document changed: SHA-256 ${hash1}, was ${pinned}")
+endif()
 
 file(SIZE "${first}" size)
 math(EXPR lowest "${target} * 95 / 100")

@@ -6,42 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "JsonWriter.h"
+#include "Random.h"
+
 namespace makedata {
 
 namespace {
-
-// --- deterministic randomness -------------------------------------------
-
-// splitmix64: a fixed, well-mixed sequence from any seed.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // 0 .. n-1 (n > 0); the tiny modulo bias does not matter here.
-    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-    // lo .. hi inclusive.
-    unsigned between(unsigned lo, unsigned hi) { return lo + below(hi - lo + 1); }
-    template <typename T, std::size_t K>
-    const T& pick(const T (&items)[K]) {
-        return items[below(static_cast<unsigned>(K))];
-    }
-
-private:
-    std::uint64_t state_;
-};
-
-// Every episode draws from its own stream, so its bytes do not depend on how
-// many episodes come before it or on the shape of the document.
-std::uint64_t seedFor(std::uint64_t kind, std::uint64_t a, std::uint64_t b) {
-    Random r(0x5EED5EA5u ^ (kind << 56) ^ (a << 32) ^ b);
-    return r.next();
-}
 
 // --- vocabulary -----------------------------------------------------------
 
@@ -242,179 +212,6 @@ struct Episode {
     std::vector<Person> guestStars;
 };
 
-// --- output ---------------------------------------------------------------
-
-// Collects text and hands it to the file in large blocks; without a file it
-// only counts.
-class Output {
-public:
-    explicit Output(std::FILE* file) : file_(file) { buffer_.reserve(BLOCK + 4096); }
-
-    std::string& text() { return buffer_; }
-    void maybeFlush() {
-        if (buffer_.size() >= BLOCK) flush();
-    }
-    void flush() {
-        if (file_ != nullptr && !buffer_.empty() &&
-            std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-            failed_ = true;
-        }
-        total_ += buffer_.size();
-        buffer_.clear();
-    }
-    unsigned long long total() const { return total_; }
-    bool failed() const { return failed_; }
-
-private:
-    static constexpr std::size_t BLOCK = 1 << 16;
-    std::FILE* file_;
-    std::string buffer_;
-    unsigned long long total_ = 0;
-    bool failed_ = false;
-};
-
-// Pretty printer: two spaces per level, ": " after names, "[]" for an empty
-// array, as a typical API dump looks.
-class Writer {
-public:
-    explicit Writer(Output& out) : out_(out), text_(out.text()) {}
-
-    void beginObject() { open('{'); }
-    void endObject() { close('}'); }
-    void beginArray() { open('['); }
-    void endArray() { close(']'); }
-
-    void key(const char* name) {
-        separate();
-        text_ += '"';
-        text_ += name;
-        text_ += "\": ";
-        keyed_ = true;
-    }
-    // With `escapeAll`, every non-ASCII character is written as a \u escape
-    // (a surrogate pair above U+FFFF) and "/" as "\/".
-    void string(const std::string& value, bool escapeAll = false) {
-        separate();
-        text_ += '"';
-        appendEscaped(value, escapeAll);
-        text_ += '"';
-    }
-    void integer(long long n) {
-        separate();
-        text_ += std::to_string(n);
-    }
-    // A real with `decimals` digits after the point, from an integer scaled
-    // by 10^decimals: no printf rounding or locale involved.
-    void real(unsigned long long scaled, int decimals) {
-        separate();
-        unsigned long long unit = 1;
-        for (int i = 0; i < decimals; ++i)
-            unit *= 10;
-        text_ += std::to_string(scaled / unit);
-        text_ += '.';
-        std::string fraction = std::to_string(scaled % unit);
-        text_.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
-        text_ += fraction;
-    }
-    void boolean(bool b) {
-        separate();
-        text_ += b ? "true" : "false";
-    }
-    void null() {
-        separate();
-        text_ += "null";
-    }
-    void end() {
-        text_ += '\n';
-        out_.flush();
-    }
-
-    void field(const char* name, const std::string& value) {
-        key(name);
-        string(value);
-    }
-    void field(const char* name, long long n) {
-        key(name);
-        integer(n);
-    }
-
-private:
-    void open(char bracket) {
-        separate();
-        text_ += bracket;
-        counts_.push_back(0);
-    }
-    void close(char bracket) {
-        bool empty = counts_.back() == 0;
-        counts_.pop_back();
-        if (!empty) newline();
-        text_ += bracket;
-        if (counts_.empty()) return;
-        out_.maybeFlush();
-    }
-    // Before a value: the comma and line break of its container, unless a
-    // key already wrote them.
-    void separate() {
-        if (keyed_) {
-            keyed_ = false;
-            return;
-        }
-        if (counts_.empty()) return;
-        if (counts_.back()++ > 0) text_ += ',';
-        newline();
-    }
-    void newline() {
-        text_ += '\n';
-        text_.append(counts_.size() * 2, ' ');
-    }
-    void appendUnicodeEscape(unsigned unit) {
-        static const char* const HEX = "0123456789abcdef";
-        text_ += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            text_ += HEX[(unit >> shift) & 0xF];
-    }
-    void appendEscaped(const std::string& value, bool escapeAll) {
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(value[i]);
-            switch (c) {
-                case '"': text_ += "\\\""; continue;
-                case '\\': text_ += "\\\\"; continue;
-                case '\n': text_ += "\\n"; continue;
-                case '\t': text_ += "\\t"; continue;
-                case '\r': text_ += "\\r"; continue;
-                default: break;
-            }
-            if (c < 0x20) {
-                appendUnicodeEscape(c);
-            } else if (escapeAll && c == '/') {
-                text_ += "\\/";
-            } else if (escapeAll && c >= 0x80) {
-                // Our own vocabulary: always well-formed UTF-8.
-                unsigned length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-                unsigned cp = c & (0x7F >> length);
-                for (unsigned k = 1; k < length; ++k) {
-                    cp = (cp << 6) | (static_cast<unsigned char>(value[i + k]) & 0x3F);
-                }
-                i += length - 1;
-                if (cp >= 0x10000) {
-                    cp -= 0x10000;
-                    appendUnicodeEscape(0xD800 + (cp >> 10));
-                    appendUnicodeEscape(0xDC00 + (cp & 0x3FF));
-                } else {
-                    appendUnicodeEscape(cp);
-                }
-            } else {
-                text_ += static_cast<char>(c);
-            }
-        }
-    }
-
-    Output& out_;
-    std::string& text_;
-    std::vector<unsigned> counts_;  // members written per open container
-    bool keyed_ = false;
-};
-
 template <typename W>
 void writeCrew(W& w, const std::vector<Person>& crew) {
     w.beginArray();
@@ -447,7 +244,7 @@ void writeGuestStars(W& w, const std::vector<Person>& guests) {
 }
 
 // Every seventh episode spells its overview with \u escapes throughout.
-bool escapedOverview(const Episode& e) { return e.id % 7 == 3; }
+unsigned overviewEscapes(const Episode& e) { return e.id % 7 == 3 ? ESCAPE_NON_ASCII : ESCAPE_MINIMAL; }
 
 template <typename W>
 void writeEpisode(W& w, const Episode& e) {
@@ -458,7 +255,7 @@ void writeEpisode(W& w, const Episode& e) {
     w.field("id", e.id);
     w.field("name", e.name);
     w.key("overview");
-    w.string(e.overview, escapedOverview(e));
+    w.string(e.overview, overviewEscapes(e));
     w.field("production_code", e.productionCode);
     w.field("runtime", static_cast<long long>(e.runtime));
     w.field("season_number", static_cast<long long>(e.seasonNumber));
@@ -481,7 +278,7 @@ void writeEpisodeSummary(W& w, const Episode& e) {
     w.field("id", e.id);
     w.field("name", e.name);
     w.key("overview");
-    w.string(e.overview, escapedOverview(e));
+    w.string(e.overview, overviewEscapes(e));
     w.key("vote_average");
     w.real(e.voteTenths, 1);
     w.field("vote_count", static_cast<long long>(e.voteCount));
@@ -510,7 +307,7 @@ public:
     void beginArray() { open('a'); }
     void endArray() { close(); }
     void key(const char* name) { used_ += std::char_traits<char>::length(name) + 1; }
-    void string(const std::string& value, bool = false) {
+    void string(const std::string& value, unsigned = ESCAPE_MINIMAL) {
         valueStart();
         used_ += value.size() + 1;
         valueEnd();
@@ -569,8 +366,8 @@ unsigned long long poolBytes(const Episode& e) {
 // 21-character chunk of the reader, so it is delivered in parts.
 const char* const LONG_EPISODE_NAME = "Where the Northern Lights Begin";
 
-Episode makeEpisode(int seasonIndex, unsigned long long episodeIndex, bool last) {
-    Random r(seedFor(1, static_cast<std::uint64_t>(seasonIndex), episodeIndex));
+Episode makeEpisode(int seasonIndex, unsigned long long episodeIndex, bool last, std::uint64_t seed) {
+    Random r(seedFor(1, static_cast<std::uint64_t>(seasonIndex), episodeIndex, seed));
     Episode e;
     e.airDate = dateText(seasonDay(FIRST_YEAR + seasonIndex, episodeIndex * 7));
     e.episodeNumber = episodeIndex + 1;
@@ -633,7 +430,7 @@ unsigned long long episodesIn(const DocumentShape& shape, int season) {
 }
 
 void writeSeason(Writer& w, const DocumentShape& shape, int season) {
-    Random r(seedFor(2, static_cast<std::uint64_t>(season), 0));
+    Random r(seedFor(2, static_cast<std::uint64_t>(season), 0, shape.seed));
     unsigned long long count = episodesIn(shape, season);
     w.beginObject();
     w.field("air_date", dateText(seasonDay(FIRST_YEAR + season, 0)));
@@ -648,7 +445,7 @@ void writeSeason(Writer& w, const DocumentShape& shape, int season) {
     w.key("episodes");
     w.beginArray();
     for (unsigned long long e = 0; e < count; ++e) {
-        writeEpisode(w, makeEpisode(season, e, season == shape.seasons - 1 && e + 1 == count));
+        writeEpisode(w, makeEpisode(season, e, season == shape.seasons - 1 && e + 1 == count, shape.seed));
     }
     w.endArray();
     w.endObject();
@@ -666,9 +463,9 @@ void writeNamedList(Writer& w, const char* const* names, const long long* ids, s
 }
 
 void writeRoot(Writer& w, const DocumentShape& shape) {
-    Random r(seedFor(3, 0, 0));
+    Random r(seedFor(3, 0, 0, shape.seed));
     int lastSeason = shape.seasons - 1;
-    Episode lastEpisode = makeEpisode(lastSeason, episodesIn(shape, lastSeason) - 1, true);
+    Episode lastEpisode = makeEpisode(lastSeason, episodesIn(shape, lastSeason) - 1, true, shape.seed);
 
     w.beginObject();
     // The fields the root queries read come before "seasons", so that they
@@ -676,7 +473,7 @@ void writeRoot(Writer& w, const DocumentShape& shape) {
     w.field("id", SHOW_ID);
     w.field("name", "Chronicles of the Salt Coast");
     w.key("original_name");
-    w.string("塩の海岸の年代記 🌊", true);
+    w.string("塩の海岸の年代記 🌊", ESCAPE_NON_ASCII);
     w.field("status", "Returning Series");
     w.field("tagline", "Every tide brings back what it took.");
     w.field("type", "Scripted");
@@ -776,10 +573,10 @@ unsigned long long writeDocument(const DocumentShape& shape, std::FILE* out) {
     return output.failed() ? 0 : output.total();
 }
 
-DocumentShape shapeForSize(unsigned long long targetBytes) {
+DocumentShape shapeForSize(unsigned long long targetBytes, std::uint64_t seed) {
     int seasons = seasonsFor(targetBytes);
     auto sizeOf = [&](unsigned long long episodes) {
-        return writeDocument(DocumentShape{seasons, episodes}, nullptr);
+        return writeDocument(DocumentShape{seasons, episodes, seed}, nullptr);
     };
     // Below the size of one episode per season, drop seasons instead.
     unsigned long long smallest = sizeOf(static_cast<unsigned long long>(seasons));
@@ -788,7 +585,7 @@ DocumentShape shapeForSize(unsigned long long targetBytes) {
         smallest = sizeOf(static_cast<unsigned long long>(seasons));
     }
     unsigned long long low = static_cast<unsigned long long>(seasons);
-    if (smallest >= targetBytes) return DocumentShape{seasons, low};
+    if (smallest >= targetBytes) return DocumentShape{seasons, low, seed};
 
     // The size grows almost linearly with the episode count: secant steps
     // land next to the target, then the nearer neighbour wins. Integer
@@ -816,7 +613,7 @@ DocumentShape shapeForSize(unsigned long long targetBytes) {
             bestDistance = d;
         }
     }
-    return DocumentShape{seasons, best};
+    return DocumentShape{seasons, best, seed};
 }
 
 bool parseSize(const char* text, unsigned long long& bytes) {

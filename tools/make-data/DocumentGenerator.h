@@ -5,6 +5,7 @@
 // every machine.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 namespace makedata {
@@ -17,11 +18,12 @@ constexpr unsigned long long MAX_SIZE = 16ull << 30;
 struct DocumentShape {
     int seasons;                  // at least 1
     unsigned long long episodes;  // at least `seasons`, spread evenly, earlier seasons first
+    std::uint64_t seed = 0;       // of the random draws; 0 is the benchmark's document
 };
 
 // The shape whose document comes closest to `targetBytes`. At least ten
 // seasons from MIN_FULL_SIZE on; smaller targets get fewer seasons.
-DocumentShape shapeForSize(unsigned long long targetBytes);
+DocumentShape shapeForSize(unsigned long long targetBytes, std::uint64_t seed = 0);
 
 // Writes the document (ending with a newline) to `out`, or only measures it
 // when `out` is null. Returns the document's size in bytes, or 0 when

@@ -1,36 +1,95 @@
-// pulljson-make-data: writes the benchmark's television-series document.
+// pulljson-make-data: writes the documents of the benchmark and the
+// comparison.
 //
-//   pulljson-make-data [--size BYTES] [OUTPUT]
+//   pulljson-make-data [--shape series|geo|table|tweets] [--seed N] [--size BYTES] [OUTPUT]
 //
-// BYTES may carry a K, M or G suffix (powers of 1024); the default is 16M.
-// The document goes to OUTPUT, or to standard output without one (or with
-// "-"). The same size always gives the same bytes.
+// The default shape, series, is the benchmark's television-series document;
+// geo (GeoJSON features), table (rows of mixed numbers) and tweets (a
+// status dump) are the number-heavy and string-heavy documents of the
+// comparison. BYTES may carry a K, M or G suffix (powers of 1024); the
+// default is 16M. The document goes to OUTPUT, or to standard output without
+// one (or with "-"). The same shape, size and seed always give the same
+// bytes; seed 0 (the default) is the benchmark's.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "DocumentGenerator.h"
+#include "ShapeDocuments.h"
 
 namespace {
 
 int usage(const char* message) {
     if (message != nullptr) std::fprintf(stderr, "pulljson-make-data: %s\n", message);
-    std::fprintf(stderr, "usage: pulljson-make-data [--size BYTES|64K|1M|16M|128M] [OUTPUT]\n");
+    std::fprintf(
+        stderr,
+        "usage: pulljson-make-data [--shape series|geo|table|tweets] [--seed N] [--size "
+        "BYTES|64K|1M|16M|128M] "
+        "[OUTPUT]\n");
     return 2;
+}
+
+using ShapeWriter = unsigned long long (*)(unsigned long long, std::uint64_t, std::FILE*);
+
+unsigned long long writeSeriesDocument(unsigned long long targetBytes, std::uint64_t seed, std::FILE* out) {
+    return makedata::writeDocument(makedata::shapeForSize(targetBytes, seed), out);
+}
+
+struct Shape {
+    const char* name;
+    ShapeWriter write;
+};
+const Shape SHAPES[] = {
+    {"series", writeSeriesDocument},
+    {"geo", makedata::writeGeoDocument},
+    {"table", makedata::writeTableDocument},
+    {"tweets", makedata::writeTweetsDocument},
+};
+
+bool parseSeed(const char* text, std::uint64_t& seed) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    seed = std::strtoull(text, &end, 10);
+    return *end == '\0';
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     unsigned long long size = makedata::DEFAULT_SIZE;
+    std::uint64_t seed = 0;
+    const Shape* shape = &SHAPES[0];
     const char* output = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        const char* sizeText = nullptr;
-        if (std::strcmp(arg, "--size") == 0) {
-            if (++i == argc) return usage("--size needs a value");
-            sizeText = argv[i];
-        } else if (std::strncmp(arg, "--size=", 7) == 0) {
-            sizeText = arg + 7;
+        // "--name value" or "--name=value"; null when `arg` is not that option.
+        auto option = [&](const char* name, const char*& value) {
+            const std::size_t n = std::strlen(name);
+            if (std::strncmp(arg, name, n) != 0) return false;
+            if (arg[n] == '=') {
+                value = arg + n + 1;
+            } else if (arg[n] == '\0') {
+                value = i + 1 < argc ? argv[++i] : nullptr;
+            } else {
+                return false;
+            }
+            return true;
+        };
+        const char* value = nullptr;
+        if (option("--size", value)) {
+            if (value == nullptr) return usage("--size needs a value");
+            if (!makedata::parseSize(value, size)) {
+                return usage("size must be a number from 1 to 16G, with an optional K, M or G");
+            }
+        } else if (option("--seed", value)) {
+            if (!parseSeed(value, seed)) return usage("--seed takes a decimal number");
+        } else if (option("--shape", value)) {
+            shape = nullptr;
+            for (const Shape& s : SHAPES) {
+                if (value != nullptr && std::strcmp(value, s.name) == 0) shape = &s;
+            }
+            if (shape == nullptr) return usage("--shape takes series, geo, table or tweets");
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             usage(nullptr);
             return 0;
@@ -41,19 +100,15 @@ int main(int argc, char** argv) {
         } else {
             return usage("only one output file");
         }
-        if (sizeText != nullptr && !makedata::parseSize(sizeText, size)) {
-            return usage("size must be a number from 1 to 16G, with an optional K, M or G");
-        }
     }
 
-    makedata::DocumentShape shape = makedata::shapeForSize(size);
     bool toStdout = output == nullptr || std::strcmp(output, "-") == 0;
     std::FILE* file = toStdout ? stdout : std::fopen(output, "wb");
     if (file == nullptr) {
         std::fprintf(stderr, "pulljson-make-data: cannot create %s\n", output);
         return 1;
     }
-    unsigned long long written = makedata::writeDocument(shape, file);
+    unsigned long long written = shape->write(size, seed, file);
     bool ok = written != 0 && std::fflush(file) == 0 && std::ferror(file) == 0;
     if (!toStdout) ok = std::fclose(file) == 0 && ok;
     if (!ok) {
