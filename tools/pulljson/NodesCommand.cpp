@@ -22,9 +22,10 @@ constexpr char NODES_HELP[] =
     "  \"node\"     the node type (OBJECT, FIELD, VALUE, VALUE_PART, ...)\n"
     "  \"type\"     the value type (UNDEFINED, NULL, STRING, REAL, INTEGER, BOOLEAN)\n"
     "  \"text\"     the node's text, when it has one (ill-formed UTF-8 shown as U+FFFD)\n"
-    "  \"integer\", \"real\"  a number's value: the real in the shortest form that\n"
-    "             reads back as the same double, with a point or an exponent\n"
-    "             (1.0, 1e-07, -0.0); a non-finite real as null\n"
+    "  \"integer\", \"real\"  a finished number's value (not on its VALUE_PART\n"
+    "             chunks); the real in the shortest form that reads back as the\n"
+    "             same double, with a point or an exponent (1.0, 1e-07, -0.0),\n"
+    "             a non-finite one as null\n"
     "  \"boolean\"  a boolean's value\n"
     "A final line {\"end\":NODE,\"error\":CODE,\"position\":P} tells how reading\n"
     "stopped and how many bytes the source had consumed. When CODE is not 0,\n"
@@ -53,7 +54,11 @@ void appendNode(std::string& line, const json::JsonReader& reader) {
     }
     line += ",\"text\":";
     appendJsonString(line, reader.value());
-    if (reader.valueType == json::JSON_TYPE_REAL || reader.valueType == json::JSON_TYPE_INTEGER) {
+    // A number's chunk has no value yet: the reader converts the number once
+    // it has ended.
+    const bool number =
+        reader.valueType == json::JSON_TYPE_REAL || reader.valueType == json::JSON_TYPE_INTEGER;
+    if (number && reader.nodeType != json::JSON_NODE_VALUE_PART) {
         line += ",\"integer\":";
         appendJsonInteger(line, reader.integerValue());
         line += ",\"real\":";
