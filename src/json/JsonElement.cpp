@@ -11,8 +11,8 @@ namespace json {
 namespace {
 
 // The shortest round-trip text of a finite double is at most 24 bytes
-// ("-2.2250738585072014e-308"); room for that and the ".0" of a real
-// written as digits alone.
+// ("-2.2250738585072014e-308"); room for that and the ".0" that follows a
+// text without a point or an exponent.
 constexpr int REAL_TEXT_CAPACITY = 32;
 // "-9223372036854775808" and the NUL fit with room to spare.
 constexpr int INTEGER_TEXT_CAPACITY = 32;
