@@ -1,6 +1,6 @@
 // Progress of the number or literal being lexed, and a finished number's
-// value. Owned by value by the reader; the five small fields pack into two
-// bytes, and nothing here grows with the length of a number.
+// value. Owned by value by the reader; the small fields take three bytes,
+// and nothing here grows with the length of a number.
 #pragma once
 
 namespace json {
@@ -37,10 +37,13 @@ struct JsonLexState {
     // the number's sign), or the value left the range of a double (`real`
     // is then an infinity).
     unsigned char overflow : 1;
-    unsigned char notation : 2;
+    // PERF NOTE: the four fields above fill their byte; the two below are
+    // bytes of their own, so that a lexer writes each with one store and
+    // never reads back a byte it has just written.
+    unsigned char notation;  // JSON_NOTATION_*
     // A non-zero digit after the 19th significant one was dropped: the
     // decimal above lies a little below the number as written.
-    unsigned char truncated : 1;
+    unsigned char truncated;
     unsigned int exponent;           // magnitude as written, held at UINT_MAX beyond it
     long long scale;                 // power of ten of the significand's last digit
     unsigned long long significand;  // the first 19 significant digits

@@ -86,18 +86,44 @@ double nearestReal(const JsonLexState& s, long long power, lex::LexSource* whole
     return value;
 }
 
+// w / 10^k for k in 1..19. PERF NOTE: constant divisors become multiplies;
+// a division by a table entry costs tens of cycles.
+unsigned long long dividedByPowerOfTen(unsigned long long w, unsigned k) {
+    switch (k) {
+        case 1: return w / 10ULL;
+        case 2: return w / 100ULL;
+        case 3: return w / 1000ULL;
+        case 4: return w / 10000ULL;
+        case 5: return w / 100000ULL;
+        case 6: return w / 1000000ULL;
+        case 7: return w / 10000000ULL;
+        case 8: return w / 100000000ULL;
+        case 9: return w / 1000000000ULL;
+        case 10: return w / 10000000000ULL;
+        case 11: return w / 100000000000ULL;
+        case 12: return w / 1000000000000ULL;
+        case 13: return w / 10000000000000ULL;
+        case 14: return w / 100000000000000ULL;
+        case 15: return w / 1000000000000000ULL;
+        case 16: return w / 10000000000000000ULL;
+        case 17: return w / 100000000000000000ULL;
+        case 18: return w / 1000000000000000000ULL;
+        default: return w / 10000000000000000000ULL;
+    }
+}
+
 // The value truncated toward zero, exactly: `power` places from the
 // significand's last digit. Digits dropped past the 19th significant one
 // lie below that digit, so they matter only where the value is out of
 // range anyway.
-long long truncatedInteger(JsonLexState& s, long long power) {
+long long truncatedInteger(const JsonLexState& s, long long power, bool& outside) {
     const unsigned long long w = s.significand;
     unsigned long long magnitude;
     bool over = false;
     if (w == 0 || power < -19) {
         magnitude = 0;
     } else if (power < 0) {
-        magnitude = w / POWERS_OF_TEN[-power];
+        magnitude = dividedByPowerOfTen(w, static_cast<unsigned>(-power));
     } else if (power > 19) {
         over = true;
         magnitude = 0;
@@ -106,7 +132,7 @@ long long truncatedInteger(JsonLexState& s, long long power) {
     }
     const unsigned long long limit = s.negative ? (1ULL << 63) : (1ULL << 63) - 1;
     if (over || magnitude > limit) {
-        s.overflow = 1;
+        outside = true;
         return s.negative ? LLONG_MIN : LLONG_MAX;
     }
     return s.negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
@@ -114,15 +140,19 @@ long long truncatedInteger(JsonLexState& s, long long power) {
 
 }  // namespace
 
-void completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
+bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
     long long power = s.scale;
     const long long written = s.exponent;
     power += s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written;
     if (power > DECIMAL_EXPONENT_LIMIT) power = DECIMAL_EXPONENT_LIMIT;
     if (power < -DECIMAL_EXPONENT_LIMIT) power = -DECIMAL_EXPONENT_LIMIT;
-    s.integer = truncatedInteger(s, power);
+    bool overflow = false;
+    s.integer = truncatedInteger(s, power, overflow);
     s.real = nearestReal(s, power, whole);
-    if (std::isinf(s.real)) s.overflow = 1;
+    overflow |= std::isinf(s.real);
+    // Read and written once: the flag shares its byte with the machine's.
+    if (overflow) s.overflow = 1;
+    return overflow || s.notation != JSON_NOTATION_PLAIN;
 }
 
 }  // namespace detail

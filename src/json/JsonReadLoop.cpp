@@ -33,8 +33,7 @@ inline bool endsToken(const JsonReader& r, unsigned long long tokenEnd) {
 // whose capture buffer holds the number's whole text, when it did not
 // arrive in chunks.
 void completeNumber(JsonLexState& s, signed char& valueType, lex::LexSource* whole) {
-    detail::completeNumberValue(s, whole);
-    valueType = (s.overflow || s.notation != JSON_NOTATION_PLAIN) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    valueType = detail::completeNumberValue(s, whole) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
 }
 
 // Runs the number or literal machine until it stops. True when the token

@@ -102,8 +102,14 @@ __attribute__((no_sanitize_address)) std::size_t runLength(
 
 // Copies a short run without a library call.
 inline void copyRun(char* out, const char* in, std::size_t n) {
-    if (n >= 16) {
+    if (n > 32) {
         std::memcpy(out, in, n);
+    } else if (n >= 16) {
+        char a[16], b[16];
+        std::memcpy(a, in, 16);
+        std::memcpy(b, in + n - 16, 16);
+        std::memcpy(out, a, 16);
+        std::memcpy(out + n - 16, b, 16);
     } else if (n >= 8) {
         std::uint64_t a, b;
         std::memcpy(&a, in, 8);

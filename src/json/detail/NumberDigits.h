@@ -2,8 +2,10 @@
 // runs of them taken straight from the bytes a source holds.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
+#include "ByteRuns.h"
 #include "json/JsonLexState.h"
 #include "lex/LexSource.h"
 
@@ -94,6 +96,197 @@ inline void passDigits(lex::LexSource& s, JsonLexState& st) {
     s.ch = c;
 }
 
+// The value of eight ASCII digits, the first the most significant.
+inline std::uint64_t eightDigits(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    x -= 0x3030303030303030ULL;
+    x = x * 10 + (x >> 8);  // pairs
+    x = (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return x;
+}
+
+// The value of four ASCII digits.
+inline std::uint32_t fourDigits(const char* p) {
+    std::uint32_t x;
+    std::memcpy(&x, p, 4);
+    x -= 0x30303030U;
+    x = x * 10 + (x >> 8);  // pairs
+    return ((x & 0x000000FFU) * 100) + ((x >> 16) & 0x000000FFU);
+}
+
+// Bit i*8+7 set where byte i of `x` is not an ASCII digit. A carry out of
+// a byte of 0xFA or more runs only into the bytes after it, so the lowest
+// flag is always right.
+inline std::uint64_t nonDigitBytes(std::uint64_t x) {
+    constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t THREES = 0x3030303030303030ULL;
+    const std::uint64_t m =
+        ((x & HIGH_NIBBLES) ^ THREES) | (((x + 0x0606060606060606ULL) & HIGH_NIBBLES) ^ THREES);
+    // Any set bit of a byte, gathered into its top bit.
+    return (((m & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | m) & 0x8080808080808080ULL;
+}
+
+// The end of the run of digits from `p`: in a NUL-terminated text a byte
+// at a time (a byte after the NUL is not ours to read; the NUL stops the
+// run), in bytes that end at `end` eight at a time where eight are held.
+struct TerminatedBytes {
+    static unsigned at(const char* p, const char*) { return static_cast<unsigned char>(*p); }
+    static const char* digitsEnd(const char* p, const char*) {
+        while (static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') <= 9)
+            ++p;
+        return p;
+    }
+};
+struct BoundedBytes {
+    static unsigned at(const char* p, const char* end) {
+        return p != end ? static_cast<unsigned char>(*p) : 0;
+    }
+    static const char* digitsEnd(const char* p, const char* end) {
+        while (end - p >= 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p, 8);
+            const std::uint64_t flags = nonDigitBytes(x);
+            if (flags != 0) return p + (__builtin_ctzll(flags) >> 3);
+            p += 8;
+        }
+        while (p != end && static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') <= 9)
+            ++p;
+        return p;
+    }
+};
+
+// The decimal of a number being lexed in place: digits go in while fewer
+// than 19 significant ones are held, as addIntegerDigit and
+// addFractionDigit take them one by one.
+struct InPlaceDecimal {
+    unsigned long long significand = 0;
+    long long scale = 0;
+    unsigned held = 0;  // significant digits in the significand
+    unsigned char truncated = 0;
+
+    // The digits [p, q); `fraction` moves the scale down for each digit
+    // taken, while an integer digit past the 19th moves it up.
+    void add(const char* p, const char* q, bool fraction) {
+        if (held == 0 && fraction) {
+            while (p != q && *p == '0') {
+                ++p;
+                --scale;
+            }
+        }
+        const auto n = static_cast<unsigned>(q - p);
+        const unsigned take = n < JSON_SIGNIFICAND_DIGITS - held ? n : JSON_SIGNIFICAND_DIGITS - held;
+        const char* const stop = p + take;
+        unsigned long long w = significand;
+        if (stop - p >= 8) {
+            w = w * 100000000ULL + eightDigits(p);
+            p += 8;
+        }
+        if (stop - p >= 8) {
+            w = w * 100000000ULL + eightDigits(p);
+            p += 8;
+        }
+        if (stop - p >= 4) {
+            w = w * 10000ULL + fourDigits(p);
+            p += 4;
+        }
+        while (p != stop)
+            w = w * 10 + static_cast<unsigned>(*p++ - '0');
+        significand = w;
+        held += take;
+        if (fraction) {
+            scale -= take;
+        } else {
+            scale += n - take;
+        }
+        for (; p != q; ++p)
+            truncated |= *p != '0';
+    }
+};
+
+template <class Bytes>
+bool lexNumberBytes(
+    lex::LexSource& s,
+    JsonLexState& st,
+    const char** cursor,
+    const char* end,
+    char* bytes,
+    unsigned long long* length) {
+    // The current character is the number's first; the rest follow it.
+    const char* const first = *cursor;
+    const char* p = first;
+    const bool negative = s.ch == '-';
+    InPlaceDecimal d;
+    unsigned step = 8;
+    // The integer part: a lone zero, or a digit other than zero and a run.
+    const unsigned lead = negative ? Bytes::at(p++, end) : static_cast<unsigned>(s.ch);
+    if (lead == '0') {
+        step = 2;
+    } else if (lead - '1' <= 8) {
+        d.significand = lead - '0';
+        d.held = 1;
+        const char* const q = Bytes::digitsEnd(p, end);
+        d.add(p, q, false);
+        p = q;
+    } else {
+        return false;
+    }
+    unsigned char notation = JSON_NOTATION_PLAIN;
+    unsigned c = Bytes::at(p, end);
+    if (c == '.') {
+        const char* const q = Bytes::digitsEnd(++p, end);
+        if (q == p) return false;
+        d.add(p, q, true);
+        p = q;
+        notation = JSON_NOTATION_FRACTION;
+        step = 4;
+        c = Bytes::at(p, end);
+    }
+    unsigned exponent = 0;
+    if ((c | 0x20) == 'e') {
+        notation = JSON_NOTATION_EXPONENT;
+        c = Bytes::at(++p, end);
+        if (c == '-' || c == '+') {
+            if (c == '-') notation = JSON_NOTATION_NEGATIVE_EXPONENT;
+            ++p;
+        }
+        const char* const q = Bytes::digitsEnd(p, end);
+        if (q == p) return false;
+        for (; p != q; ++p)
+            exponent = nextExponent(exponent, static_cast<unsigned>(*p - '0'));
+        step = 7;
+        c = Bytes::at(p, end);
+    }
+    // `c`, at p, ends the number and becomes the current character: it must
+    // be one the source holds (not the end of the bytes, not the NUL that
+    // ends a text) and a whole character.
+    if (c == 0 || c >= 0x80) return false;
+    const auto tail = static_cast<unsigned long long>(p - first);
+    // capture() takes a character only while four bytes are free.
+    if (tail + 4 > s.captureRoom()) return false;
+    unsigned long long size = *length;
+    bytes[size] = static_cast<char>(s.ch);
+    copyRun(bytes + size + 1, first, tail);
+    size += tail + 1;
+    bytes[size] = '\0';
+    *length = size;
+    *cursor = p + 1;
+    s.position += tail + 1;
+    s.ch = static_cast<int>(c);
+    st.step = step & 0x0F;
+    st.status = notation == JSON_NOTATION_PLAIN ? JSON_LEX_INTEGER : JSON_LEX_REAL;
+    st.negative = negative;
+    st.overflow = 0;
+    st.notation = notation;
+    st.truncated = d.truncated;
+    st.exponent = exponent;
+    st.scale = d.scale;
+    st.significand = d.significand;
+    return true;
+}
+
 // PERF NOTE: a whole number lexed in place, where the source holds all of
 // it and the character after it, and the capture buffer has room for all
 // of it. The result is what lexNumber's steps would leave, from the first
@@ -109,97 +302,8 @@ inline bool lexNumberInPlace(lex::LexSource& s, JsonLexState& st) {
     unsigned long long* length;
     if (s.state != lex::LEX_STATE_OK || !s.inputBytes(cursor, end) || !s.captureInPlace(bytes, length))
         return false;
-    // The current character is the number's first; the rest follow it.
-    const char* const first = *cursor;
-    const char* p = first;
-    const bool negative = s.ch == '-';
-    unsigned c = static_cast<unsigned>(s.ch);
-    auto advance = [&]() {
-        if (!held(p, end)) return false;
-        c = static_cast<unsigned char>(*p++);
-        return true;
-    };
-    if (negative && !advance()) return false;
-    unsigned long long significand = 0;
-    long long scale = 0;
-    unsigned exponent = 0;
-    unsigned char truncated = 0;
-    unsigned char notation = JSON_NOTATION_PLAIN;
-    unsigned step;
-    if (c == '0') {
-        if (!advance()) return false;
-        step = 2;
-    } else if (c - '1' <= 8) {
-        significand = c - '0';
-        for (;;) {
-            if (!advance()) return false;
-            if (c - '0' > 9) break;
-            if (significand < SIGNIFICAND_ROOM) {
-                significand = significand * 10 + (c - '0');
-            } else {
-                ++scale;
-                truncated |= c != '0';
-            }
-        }
-        step = 8;
-    } else {
-        return false;
-    }
-    if (c == '.') {
-        if (!advance() || c - '0' > 9) return false;
-        do {
-            if (significand < SIGNIFICAND_ROOM) {
-                significand = significand * 10 + (c - '0');
-                --scale;
-            } else {
-                truncated |= c != '0';
-            }
-            if (!advance()) return false;
-        } while (c - '0' <= 9);
-        notation = JSON_NOTATION_FRACTION;
-        step = 4;
-    }
-    if ((c | 0x20) == 'e') {
-        notation = JSON_NOTATION_EXPONENT;
-        if (!advance()) return false;
-        if (c == '-' || c == '+') {
-            if (c == '-') notation = JSON_NOTATION_NEGATIVE_EXPONENT;
-            if (!advance()) return false;
-        }
-        if (c - '0' > 9) return false;
-        do {
-            exponent = nextExponent(exponent, c - '0');
-            if (!advance()) return false;
-        } while (c - '0' <= 9);
-        step = 7;
-    }
-    // `c` ends the number and is at p - 1; it becomes the current
-    // character, which must be a whole one.
-    if (c == 0 || c >= 0x80) return false;
-    const auto tail = static_cast<unsigned long long>(p - 1 - first);
-    // capture() takes a character only while four bytes are free.
-    if (tail + 4 > s.captureRoom()) return false;
-    unsigned long long size = *length;
-    bytes[size] = static_cast<char>(s.ch);
-    std::memcpy(bytes + size + 1, first, tail);
-    size += tail + 1;
-    bytes[size] = '\0';
-    *length = size;
-    *cursor = p;
-    s.position += tail + 1;
-    s.ch = static_cast<int>(c);
-    st.step = step & 0x0F;
-    st.status = notation == JSON_NOTATION_PLAIN ? JSON_LEX_INTEGER : JSON_LEX_REAL;
-    st.negative = negative;
-    st.overflow = 0;
-    st.notation = notation & 0x03;
-    st.truncated = truncated;
-    st.exponent = exponent;
-    st.scale = scale;
-    st.significand = significand;
-    st.real = 0.0;
-    st.integer = 0;
-    return true;
+    return end == nullptr ? lexNumberBytes<TerminatedBytes>(s, st, cursor, end, bytes, length)
+                          : lexNumberBytes<BoundedBytes>(s, st, cursor, end, bytes, length);
 }
 
 }  // namespace detail

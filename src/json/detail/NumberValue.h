@@ -14,8 +14,9 @@ namespace detail {
 // whose capture buffer holds the number's whole text (null for a number
 // that arrived in chunks): only a number of more than 19 significant
 // digits needs the text, and without it such a number may be off by one
-// unit in the last place.
-void completeNumberValue(JsonLexState& s, lex::LexSource* whole);
+// unit in the last place. True when the number is a real: written with a
+// fraction or an exponent, or an integer whose form overflowed.
+bool completeNumberValue(JsonLexState& s, lex::LexSource* whole);
 
 }  // namespace detail
 }  // namespace json
