@@ -94,6 +94,72 @@ struct TokenTally {
     Answer answer() const;
 };
 
+// Read every value and build the tree: every node by kind, the decoded
+// bytes of keys and strings with the sum of their byte values (so that an
+// escape decoded to the wrong byte shows), the sum of every integer
+// (wrapping), and every real's value. Addition only, so the order in which
+// a library visits the members (a sorted map, say) does not matter.
+//
+// A number beyond int64 is a real here, as pulljson reads it: an adapter
+// hands such an integer of its library to real() converted to double.
+class ValueTally {
+public:
+    void object() { ++objects_; }
+    void array() { ++arrays_; }
+    void key(std::string_view k) {
+        ++keys_;
+        keyBytes_ += k.size();
+        textSum_ += byteSum(k);
+    }
+    void string(std::string_view s) {
+        stringPart(s);
+        stringEnd();
+    }
+    // A string that arrives in pieces: its bytes, then its end.
+    void stringPart(std::string_view s) {
+        stringBytes_ += s.size();
+        textSum_ += byteSum(s);
+    }
+    void stringEnd() { ++strings_; }
+    void integer(std::int64_t v) {
+        ++integers_;
+        integerSum_ += static_cast<std::uint64_t>(v);
+    }
+    void real(double v);
+    void boolean(bool b) { ++(b ? trues_ : falses_); }
+    void null() { ++nulls_; }
+
+    // count: all nodes; checksum and text: everything but the reals' values,
+    // which go to the Answer's real fields. `inexact`: the library read the
+    // reals in a mode that may miss the nearest double.
+    Answer answer(bool inexact) const;
+
+private:
+    static std::uint64_t byteSum(std::string_view s) {
+        std::uint64_t sum = 0;
+        for (unsigned char c : s)
+            sum += c;
+        return sum;
+    }
+
+    std::uint64_t objects_ = 0;
+    std::uint64_t arrays_ = 0;
+    std::uint64_t keys_ = 0;
+    std::uint64_t strings_ = 0;
+    std::uint64_t integers_ = 0;
+    std::uint64_t reals_ = 0;
+    std::uint64_t trues_ = 0;
+    std::uint64_t falses_ = 0;
+    std::uint64_t nulls_ = 0;
+    std::uint64_t keyBytes_ = 0;
+    std::uint64_t stringBytes_ = 0;
+    std::uint64_t textSum_ = 0;
+    std::uint64_t integerSum_ = 0;
+    std::uint64_t negativeReals_ = 0;
+    std::uint64_t realBits_ = 0;      // see Answer
+    std::uint64_t realOrdinals_ = 0;  // see Answer
+};
+
 // Values taken from fixed paths, one slot per path in the request's order.
 // A slot the document does not fill reads "<missing>".
 class ExtractedValues {

@@ -20,6 +20,7 @@ struct PeerFactory {
 const PeerFactory FACTORIES[] = {
     {"pulljson-mem", makePulljsonMemoryPeer},
     {"pulljson-file", makePulljsonFilePeer},
+    {"pulljson-mem-4096", makePulljsonLargeMemoryPeer},
 #ifdef PULLJSON_COMPARE_WITH_SIMDJSON
     {"simdjson", makeSimdjsonPeer},
 #endif

@@ -20,6 +20,8 @@ const QueryText TEXTS[QUERY_COUNT] = {
     {"Read status", "$.status"},
     {"Extract root",
      "$.id,name,created_by[0].name,created_by[0].profile_path,number_of_episodes,last_episode_to_air.name"},
+    {"Read every value", "every node, numbers converted"},
+    {"Build the tree", "the root as one tree"},
 };
 
 }  // namespace

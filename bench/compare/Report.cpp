@@ -8,6 +8,7 @@ namespace {
 
 const char* const PULLJSON_MEMORY = "pulljson-mem";
 const char* const PULLJSON_FILE = "pulljson-file";
+const char* const PULLJSON_LARGE = "pulljson-mem-4096";
 
 std::string format(const char* f, double x) {
     char text[64];
@@ -79,6 +80,7 @@ void printTimingTable(std::FILE* out, const TimingTable& table, const std::vecto
 void printSlowerList(std::FILE* out, const TimingTable& table, const std::vector<Query>& queries) {
     const int memory = indexOf(table, PULLJSON_MEMORY);
     const int file = indexOf(table, PULLJSON_FILE);
+    const int large = indexOf(table, PULLJSON_LARGE);
     bool any = false;
     for (Query q : queries) {
         const auto& row = table.cells[static_cast<std::size_t>(number(q) - 1)];
@@ -89,8 +91,8 @@ void printSlowerList(std::FILE* out, const TimingTable& table, const std::vector
             std::string faster;
             for (std::size_t i = 0; i < table.peers.size(); ++i) {
                 const Peer& p = *table.peers[i];
-                if (static_cast<int>(i) == memory || static_cast<int>(i) == file || row[i] == nullptr)
-                    continue;
+                const int index = static_cast<int>(i);
+                if (index == memory || index == file || index == large || row[i] == nullptr) continue;
                 if (p.isReference() || (fileReadersOnly && p.readsMemory())) continue;
                 if (row[i]->median >= mine.median) continue;
                 if (!faster.empty()) faster += ", ";
@@ -104,6 +106,7 @@ void printSlowerList(std::FILE* out, const TimingTable& table, const std::vector
         };
         against(memory, false);
         against(file, true);
+        against(large, false);
         if (line.empty()) continue;
         std::fprintf(out, "- **%s**: %s\n", rowLabel(q).c_str(), line.c_str());
         any = true;

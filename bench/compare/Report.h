@@ -23,8 +23,8 @@ struct TimingTable {
 
 void printTimingTable(std::FILE* out, const TimingTable& table, const std::vector<Query>& queries);
 
-// Where pulljson (memory) takes longer than a peer, and pulljson (file) than
-// a peer that reads the file too, by how much.
+// Where pulljson (memory, at either capacity) takes longer than a peer, and
+// pulljson (file) than a peer that reads the file too, by how much.
 void printSlowerList(std::FILE* out, const TimingTable& table, const std::vector<Query>& queries);
 
 // Peak resident set per query and peer in KiB; 0 where not measured. The

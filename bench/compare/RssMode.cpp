@@ -135,6 +135,16 @@ int runRssMode(
                 status = 1;
                 continue;
             }
+            if (got.leftOut) {
+                std::fprintf(
+                    stderr,
+                    "pulljson-compare: %s left out of Q%d %s: %s\n",
+                    p.title(),
+                    number(q),
+                    title(q),
+                    got.error.c_str());
+                continue;
+            }
             if (!got.ok) {
                 std::fprintf(
                     stderr,
@@ -146,7 +156,8 @@ int runRssMode(
                 status = 1;
                 continue;
             }
-            // The first adapter is pulljson's: the others must agree with it.
+            // The first adapter that answers is pulljson's: the others must
+            // agree with it.
             if (!haveExpected) {
                 expected = got;
                 haveExpected = true;

@@ -94,7 +94,8 @@ bool measureQuery(
     const std::size_t n = peers.size();
     std::vector<std::uint64_t> reps(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        if (peers[i]->supports(q) && !warmUp(*peers[i], q, document, expected[i], settings, reps[i], error)) {
+        if (!peers[i]->supports(q) || expected[i].leftOut) continue;
+        if (!warmUp(*peers[i], q, document, expected[i], settings, reps[i], error)) {
             return false;
         }
     }

@@ -36,8 +36,8 @@ struct Timing {
     std::uint64_t repetitions = 1;  // runs per sample
 };
 
-// Times `q` for every peer that supports it; timings[i] belongs to peers[i]
-// (left zero for the others). expected[i] is the answer peer i gave before:
+// Times `q` for every peer that supports it and was not left out of it;
+// timings[i] belongs to peers[i] (left zero for the others). expected[i] is the answer peer i gave before:
 // every run is checked against it, outside the timed interval. False, with
 // `error` set, on the first run whose answer differs.
 bool measureQuery(

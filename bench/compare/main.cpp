@@ -1,13 +1,19 @@
-// pulljson-compare: the benchmark's nine queries run by pulljson and by the
-// JSON libraries its users would otherwise pick, side by side.
+// pulljson-compare: the benchmark's nine queries and two queries for a
+// document of any shape, run by pulljson and by the JSON libraries its
+// users would otherwise pick, side by side.
 //
 //   pulljson-compare [--runs N] [--warmups N] [--min-time SECONDS]
-//                    [--clock cpu|wall] [--peers KEY,...] [--queries N,...] FILE
+//                    [--clock cpu|wall] [--peers KEY,...] [--queries N,...]
+//                    [--reference KEY] FILE
 //       Checks that every library finds what pulljson finds, then times
 //       them and prints Markdown tables to standard output. The default
 //       clock is the thread's CPU time, which a loaded machine disturbs
-//       less than elapsed time does.
-//   pulljson-compare --check [--peers KEY,...] [--queries N,...] FILE
+//       less than elapsed time does. Without --queries: on the series
+//       document (pulljson-make-data's default) all eleven queries, on any
+//       other document only those that mean the same on every document
+//       (Q6 the structured skip, Q10 reading every value, Q11 building the
+//       tree), which it says on standard error.
+//   pulljson-compare --check [--peers KEY,...] [--queries N,...] [--reference KEY] FILE
 //       Only the check of the answers, nothing timed.
 //   pulljson-compare --rss [--peers KEY,...] [--queries N,...] FILE
 //       Peak resident memory of each library and query, each in a process
@@ -32,6 +38,7 @@
 #include "Query.h"
 #include "Report.h"
 #include "RssMode.h"
+#include "SeriesCheck.h"
 #include "Timing.h"
 
 namespace {
@@ -43,11 +50,15 @@ int usage(const char* message) {
     std::fprintf(
         stderr,
         "usage: pulljson-compare [--runs N] [--warmups N] [--min-time SECONDS] [--clock cpu|wall]\n"
-        "                        [--peers KEY,...] [--queries N,...] FILE\n"
-        "       pulljson-compare --check [--peers KEY,...] [--queries N,...] FILE\n"
+        "                        [--peers KEY,...] [--queries N,...] [--reference KEY] FILE\n"
+        "       pulljson-compare --check [--peers KEY,...] [--queries N,...] [--reference KEY] FILE\n"
         "       pulljson-compare --rss [--peers KEY,...] [--queries N,...] FILE\n"
         "       pulljson-compare --one KEY QUERY FILE\n"
-        "       pulljson-compare --list\n");
+        "       pulljson-compare --list\n"
+        "Queries 1-9 are the benchmark's, on the series document of pulljson-make-data; 10 reads every\n"
+        "value, 11 builds the whole tree. Without --queries a series document gets all eleven, any other\n"
+        "document only 6 (the structured skip), 10 and 11. Answers are checked against pulljson (memory)'s,\n"
+        "or with --reference against that library's (pulljson then checked like the others).\n");
     return 2;
 }
 
@@ -94,11 +105,30 @@ std::string loadAverage() {
 struct Options {
     TimingSettings timing;
     std::vector<std::string> peerKeys;  // empty: all
-    std::vector<Query> queries;
+    std::vector<Query> queries;         // empty: chosen by the document's shape
+    std::string referenceKey;           // empty: the first pulljson adapter that answers
     const char* path = nullptr;
     bool rss = false;
     bool checkOnly = false;
 };
+
+// The queries the user did not choose: all for the series document, else
+// the ones that mean the same on any document.
+std::vector<Query> defaultQueries(const char* path) {
+    const bool series = looksLikeSeries(path);
+    std::vector<Query> queries;
+    for (int n = 1; n <= QUERY_COUNT; ++n) {
+        if (series || anyShape(queryByNumber(n))) queries.push_back(queryByNumber(n));
+    }
+    if (!series) {
+        std::fprintf(
+            stderr,
+            "pulljson-compare: %s is not the series document (it has no status and no "
+            "seasons[7].episodes[0].name): running only Q6, Q10 and Q11; --queries chooses others\n",
+            path);
+    }
+    return queries;
+}
 
 // The adapters to run: pulljson's (in memory) always, first, as the one the
 // others are checked against.
@@ -124,22 +154,39 @@ std::vector<std::unique_ptr<Peer>> selectPeers(const std::vector<std::string>& k
     return chosen;
 }
 
-// Runs every query once with every peer and compares each answer with
-// pulljson's (the first peer's); reports every failure and disagreement.
+// Runs every query once with every peer and compares each answer with the
+// reference's: the adapter with `referenceKey`, else the first (pulljson's)
+// that answers the query. A cell left out (pulljson at capacity 25 on a long
+// field name) is said on standard error and neither compared nor timed.
+// Reports every failure and disagreement; references[query index] is the
+// peer the others were compared with.
 bool checkAnswers(
     const std::vector<std::unique_ptr<Peer>>& peers,
     const Document& document,
     const std::vector<Query>& queries,
-    std::vector<std::vector<Answer>>& answers) {
+    const std::string& referenceKey,
+    std::vector<std::vector<Answer>>& answers,
+    std::vector<std::size_t>& references) {
     answers.assign(QUERY_COUNT, std::vector<Answer>(peers.size()));
+    references.assign(QUERY_COUNT, 0);
     bool agree = true;
     for (Query q : queries) {
-        auto& row = answers[static_cast<std::size_t>(number(q) - 1)];
+        const std::size_t index = static_cast<std::size_t>(number(q) - 1);
+        auto& row = answers[index];
+        bool haveReference = false;
         for (std::size_t i = 0; i < peers.size(); ++i) {
             Peer& p = *peers[i];
             if (!p.supports(q)) continue;
             row[i] = p.run(q, document);
-            if (!row[i].ok) {
+            if (row[i].leftOut) {
+                std::fprintf(
+                    stderr,
+                    "pulljson-compare: %s left out of Q%d %s: %s\n",
+                    p.title(),
+                    number(q),
+                    title(q),
+                    row[i].error.c_str());
+            } else if (!row[i].ok) {
                 std::fprintf(
                     stderr,
                     "pulljson-compare: %s failed on Q%d %s: %s\n",
@@ -148,16 +195,34 @@ bool checkAnswers(
                     title(q),
                     describe(row[i]).c_str());
                 agree = false;
-            } else if (i > 0 && !p.isReference() && !sameAnswer(row[0], row[i])) {
+            }
+        }
+        // The named reference where it answered, else the first that did.
+        for (int pass = referenceKey.empty() ? 1 : 0; pass < 2 && !haveReference; ++pass) {
+            for (std::size_t i = 0; i < peers.size() && !haveReference; ++i) {
+                const Peer& p = *peers[i];
+                if (!p.supports(q) || !row[i].ok || p.isReference()) continue;
+                if (pass == 1 || referenceKey == p.key()) {
+                    references[index] = i;
+                    haveReference = true;
+                }
+            }
+        }
+        if (!haveReference) continue;
+        const std::size_t ref = references[index];
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            const Peer& p = *peers[i];
+            if (i == ref || !p.supports(q) || !row[i].ok || p.isReference()) continue;
+            if (!sameAnswer(row[ref], row[i])) {
                 std::fprintf(
                     stderr,
                     "pulljson-compare: %s disagrees with %s on Q%d %s:\n  got      %s\n  expected %s\n",
                     p.title(),
-                    peers[0]->title(),
+                    peers[ref]->title(),
                     number(q),
                     title(q),
                     describe(row[i]).c_str(),
-                    describe(row[0]).c_str());
+                    describe(row[ref]).c_str());
                 agree = false;
             }
         }
@@ -178,12 +243,16 @@ int compareMode(const Options& options) {
 
     // Every answer is checked before anything is timed.
     std::vector<std::vector<Answer>> answers;
-    if (!checkAnswers(peers, document, options.queries, answers)) return 1;
+    std::vector<std::size_t> references;
+    if (!checkAnswers(peers, document, options.queries, options.referenceKey, answers, references)) return 1;
     if (options.checkOnly) {
+        std::string checked;
+        for (Query q : options.queries)
+            checked += (checked.empty() ? "Q" : ", Q") + std::to_string(number(q));
         std::printf(
-            "all %zu adapters agree with pulljson (memory) on %zu queries over %s\n",
-            peers.size() - 1,
-            options.queries.size(),
+            "every adapter's answer agrees with %s's on %s over %s\n",
+            options.referenceKey.empty() ? "pulljson" : options.referenceKey.c_str(),
+            checked.c_str(),
             options.path);
         return 0;
     }
@@ -201,7 +270,7 @@ int compareMode(const Options& options) {
             return 1;
         }
         for (std::size_t i = 0; i < peers.size(); ++i) {
-            if (peers[i]->supports(q)) table.cells[row][i] = &timings[row][i];
+            if (peers[i]->supports(q) && !answers[row][i].leftOut) table.cells[row][i] = &timings[row][i];
         }
     }
     const std::string loadAfter = loadAverage();
@@ -216,18 +285,32 @@ int compareMode(const Options& options) {
         "the "
         "samples; the ratio is the median over pulljson (memory)'s (below 1: faster than pulljson). Every "
         "answer "
-        "agreed with pulljson's. Load average (1, 5, 15 min) before timing %s, after %s.\n\n",
+        "agreed with %s's. Load average (1, 5, 15 min) before timing %s, after %s.\n\n",
         options.timing.clock == TimingClock::Cpu ? "CPU time" : "elapsed time",
         options.timing.samples,
         options.timing.warmups,
+        options.referenceKey.empty() ? "pulljson" : options.referenceKey.c_str(),
         loadBefore.c_str(),
         loadAfter.c_str());
     printTimingTable(stdout, table, options.queries);
+    std::string leftOut;
+    for (Query q : options.queries) {
+        const std::size_t row = static_cast<std::size_t>(number(q) - 1);
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            if (!answers[row][i].leftOut) continue;
+            leftOut += std::string(leftOut.empty() ? "" : "; ") + peers[i]->title() + " on Q" +
+                       std::to_string(number(q)) + " (" + answers[row][i].error + ")";
+        }
+    }
+    if (!leftOut.empty()) std::printf("\nLeft out (—): %s.\n", leftOut.c_str());
     std::printf("\nWhere pulljson is slower (factor = pulljson's median over the peer's):\n\n");
     printSlowerList(stdout, table, options.queries);
-    std::printf("\nWhat every library found (pulljson's answer):\n\n");
+    std::printf(
+        "\nWhat every library found (%s's answer):\n\n",
+        options.referenceKey.empty() ? "pulljson" : options.referenceKey.c_str());
     for (Query q : options.queries) {
-        const Answer& a = answers[static_cast<std::size_t>(number(q) - 1)][0];
+        const std::size_t row = static_cast<std::size_t>(number(q) - 1);
+        const Answer& a = answers[row][references[row]];
         std::printf("- Q%d %s (%s): %s\n", number(q), title(q), jsonPath(q), describe(a).c_str());
     }
     return 0;
@@ -237,8 +320,6 @@ int compareMode(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    for (int n = 1; n <= QUERY_COUNT; ++n)
-        options.queries.push_back(queryByNumber(n));
 
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const auto& p : makePeers())
@@ -250,7 +331,7 @@ int main(int argc, char** argv) {
         if (argc != 5 || !parseCount(argv[3], 0, QUERY_COUNT, q)) return usage("--one KEY QUERY FILE");
         const std::string key = argv[2];
         if (key == "idle" || key == "load") return runOne(nullptr, Query::ReadAll, argv[4], key == "load");
-        if (q == 0) return usage("a query is numbered 1 to 9");
+        if (q == 0) return usage("a query is numbered 1 to 11");
         const std::unique_ptr<Peer> p = makePeer(key);
         if (p != nullptr) {
             if (!p->supports(queryByNumber(static_cast<int>(q))))
@@ -296,10 +377,14 @@ int main(int argc, char** argv) {
             if (!hasValue) return usage("--queries takes a list of numbers");
             options.queries.clear();
             for (const std::string& item : splitList(argv[++i])) {
-                if (!parseCount(item.c_str(), 1, QUERY_COUNT, v)) return usage("queries are numbered 1 to 9");
+                if (!parseCount(item.c_str(), 1, QUERY_COUNT, v))
+                    return usage("queries are numbered 1 to 11");
                 options.queries.push_back(queryByNumber(static_cast<int>(v)));
             }
             if (options.queries.empty()) return usage("--queries takes a list of numbers");
+        } else if (std::strcmp(arg, "--reference") == 0) {
+            if (!hasValue) return usage("--reference takes a key (see --list)");
+            options.referenceKey = argv[++i];
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             usage(nullptr);
             return 0;
@@ -312,6 +397,14 @@ int main(int argc, char** argv) {
         }
     }
     if (options.path == nullptr) return usage("which document?");
+    if (!options.referenceKey.empty()) {
+        if (options.rss) return usage("--reference is for the check and the timing, not --rss");
+        const std::unique_ptr<Peer> reference = makePeer(options.referenceKey);
+        if (reference == nullptr) return usage("no library with that key (see --list)");
+        if (reference->isReference()) return usage("the scan gives no answers to check against");
+        if (!options.peerKeys.empty()) options.peerKeys.push_back(options.referenceKey);
+    }
+    if (options.queries.empty()) options.queries = defaultQueries(options.path);
 
     if (options.rss) {
         std::string error;

@@ -69,9 +69,11 @@ const char* const HARD_REALS[] = {
     "5e-324",
 };
 
+// Down to eight zeros after the point: the longest of these pass the
+// benchmark's 24-byte capture buffer and reach a reader in chunks.
 std::string measurementText(Random& r) {
     const unsigned digits = r.between(6, 17);
-    const int integerDigits = static_cast<int>(r.between(0, 9)) - 3;
+    const int integerDigits = static_cast<int>(r.between(0, 14)) - 8;
     const bool negative = r.oneIn(4);
     return decimalText(negative, randomDigits(r, digits, true), integerDigits);
 }

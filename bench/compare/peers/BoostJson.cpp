@@ -2,6 +2,10 @@
 // memory. The episode parsing builds the library's value tree of the whole
 // document with a monotonic resource, as the library advises for one-shot
 // trees, and finds the episodes in it.
+//
+// Boost.JSON 1.81 has no mode that rounds every real to the nearest double
+// (it reads -122.41941550000001 one unit off); its answers to the any-shape
+// queries are marked inexact, their reals compared within a tolerance.
 #include <string>
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -122,6 +126,49 @@ void findEpisodes(const boost::json::value& v, EpisodeTreeDigest& digest) {
     }
 }
 
+// --- the any-shape queries -------------------------------------------------
+
+// The depth pulljson's trees allow: the default of 32 would refuse
+// documents the other libraries read.
+boost::json::parse_options deepOptions() {
+    boost::json::parse_options options;
+    options.max_depth = 1000;
+    return options;
+}
+
+void tallyTree(const boost::json::value& v, ValueTally& t) {
+    switch (v.kind()) {
+        case boost::json::kind::object:
+            t.object();
+            for (const boost::json::key_value_pair& kv : v.get_object()) {
+                t.key(std::string_view(kv.key().data(), kv.key().size()));
+                tallyTree(kv.value(), t);
+            }
+            break;
+        case boost::json::kind::array:
+            t.array();
+            for (const boost::json::value& e : v.get_array())
+                tallyTree(e, t);
+            break;
+        case boost::json::kind::string:
+            t.string(std::string_view(v.get_string().data(), v.get_string().size()));
+            break;
+        case boost::json::kind::int64: t.integer(v.get_int64()); break;
+        case boost::json::kind::uint64: {
+            const std::uint64_t u = v.get_uint64();
+            if (u <= static_cast<std::uint64_t>(INT64_MAX)) {
+                t.integer(static_cast<std::int64_t>(u));
+            } else {
+                t.real(static_cast<double>(u));
+            }
+            break;
+        }
+        case boost::json::kind::double_: t.real(v.get_double()); break;
+        case boost::json::kind::bool_: t.boolean(v.get_bool()); break;
+        case boost::json::kind::null: t.null(); break;
+    }
+}
+
 class BoostJsonPeer : public Peer {
 public:
     const char* key() const override { return "boost"; }
@@ -130,6 +177,16 @@ public:
 
     Answer run(Query q, const Document& document) override {
         if (document.data == nullptr) return Answer::failure("document not loaded");
+        if (q == Query::BuildTree) {
+            boost::json::monotonic_resource resource;
+            error_code ec;
+            const boost::json::value root =
+                boost::json::parse(string_view(document.data, document.size), ec, &resource, deepOptions());
+            if (ec) return Answer::failure(ec.message());
+            ValueTally t;
+            tallyTree(root, t);
+            return t.answer(true);
+        }
         if (q == Query::ParseEpisodes) {
             boost::json::monotonic_resource resource;
             error_code ec;
@@ -140,14 +197,18 @@ public:
             findEpisodes(root, digest);
             return digest.answer();
         }
-        return sax::runMachine(q, [&](auto& machine) {
-            boost::json::basic_parser<Handler<std::remove_reference_t<decltype(machine)>>> parser(
-                boost::json::parse_options{});
-            parser.handler().m = &machine;
-            error_code ec;
-            parser.write_some(false, document.data, document.size, ec);
-            return ec ? ec.message() : std::string();
-        });
+        const bool anyShape = q == Query::ReadValues;
+        return sax::runMachine(
+            q,
+            [&](auto& machine) {
+                boost::json::basic_parser<Handler<std::remove_reference_t<decltype(machine)>>> parser(
+                    anyShape ? deepOptions() : boost::json::parse_options{});
+                parser.handler().m = &machine;
+                error_code ec;
+                parser.write_some(false, document.data, document.size, ec);
+                return ec ? ec.message() : std::string();
+            },
+            true);
     }
 };
 

@@ -1,6 +1,8 @@
 // nlohmann::json: the whole text parsed into its DOM, then each query
 // answered from the tree. A DOM cannot stop early, so every query pays for
-// the whole parse; the structured skip is the parse alone.
+// the whole parse; the structured skip is the parse alone. Reading every
+// value takes the library's SAX interface instead, with no tree. Reals are
+// strtod's, correctly rounded.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -88,6 +90,90 @@ void tally(const json& v, TokenTally& t) {
         default: break;
     }
 }
+
+// --- the any-shape queries ---------------------------------------------------
+
+void realOrInteger(std::uint64_t u, ValueTally& t) {
+    if (u <= INT64_MAX) {
+        t.integer(static_cast<std::int64_t>(u));
+    } else {
+        t.real(static_cast<double>(u));
+    }
+}
+
+void tallyTree(const json& v, ValueTally& t) {
+    switch (v.type()) {
+        case json::value_t::object:
+            t.object();
+            for (const auto& [k, child] : v.get_ref<const json::object_t&>()) {
+                t.key(k);
+                tallyTree(child, t);
+            }
+            break;
+        case json::value_t::array:
+            t.array();
+            for (const json& element : v)
+                tallyTree(element, t);
+            break;
+        case json::value_t::string: t.string(v.get_ref<const std::string&>()); break;
+        case json::value_t::number_integer: t.integer(v.get<std::int64_t>()); break;
+        case json::value_t::number_unsigned: realOrInteger(v.get<std::uint64_t>(), t); break;
+        case json::value_t::number_float: t.real(v.get<double>()); break;
+        case json::value_t::boolean: t.boolean(v.get<bool>()); break;
+        case json::value_t::null: t.null(); break;
+        default: break;
+    }
+}
+
+// The SAX events of json::sax_parse into the tally.
+struct ValueSax {
+    ValueTally t;
+    std::string error;
+
+    bool null() {
+        t.null();
+        return true;
+    }
+    bool boolean(bool b) {
+        t.boolean(b);
+        return true;
+    }
+    bool number_integer(json::number_integer_t i) {
+        t.integer(i);
+        return true;
+    }
+    bool number_unsigned(json::number_unsigned_t u) {
+        realOrInteger(u, t);
+        return true;
+    }
+    bool number_float(json::number_float_t d, const json::string_t&) {
+        t.real(d);
+        return true;
+    }
+    bool string(json::string_t& s) {
+        t.string(s);
+        return true;
+    }
+    bool binary(json::binary_t&) { return true; }
+    bool start_object(std::size_t) {
+        t.object();
+        return true;
+    }
+    bool key(json::string_t& k) {
+        t.key(k);
+        return true;
+    }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) {
+        t.array();
+        return true;
+    }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+};
 
 void putValue(ExtractedValues& values, std::size_t slot, const json& v) {
     switch (v.type()) {
@@ -182,6 +268,12 @@ Answer answerFrom(const json& root, Query q) {
             putValue(values, 5, root.at("last_episode_to_air").at("name"));
             return values.answer();
         }
+        case Query::BuildTree: {
+            ValueTally t;
+            tallyTree(root, t);
+            return t.answer(false);
+        }
+        case Query::ReadValues: break;  // SAX, without a tree
     }
     return Answer::failure("unknown query");
 }
@@ -194,6 +286,13 @@ public:
 
     Answer run(Query q, const Document& document) override {
         if (document.data == nullptr) return Answer::failure("document not loaded");
+        if (q == Query::ReadValues) {
+            ValueSax handler;
+            if (!json::sax_parse(document.data, document.data + document.size, &handler)) {
+                return Answer::failure(handler.error.empty() ? "sax_parse failed" : handler.error);
+            }
+            return handler.t.answer(false);
+        }
         try {
             const json root = json::parse(document.data, document.data + document.size);
             return answerFrom(root, q);

@@ -9,6 +9,7 @@
 namespace compare {
 
 std::unique_ptr<Peer> makePulljsonMemoryPeer();
+std::unique_ptr<Peer> makePulljsonLargeMemoryPeer();
 std::unique_ptr<Peer> makePulljsonFilePeer();
 std::unique_ptr<Peer> makeSimdjsonPeer();
 std::unique_ptr<Peer> makeRapidJsonMemoryPeer();

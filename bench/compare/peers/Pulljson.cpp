@@ -1,7 +1,12 @@
 // pulljson, over the in-memory source and over the stdio file source, with
 // the benchmark's own query algorithms and capture capacity. Where the
-// benchmark prints, these collect the Answer instead.
+// benchmark prints, these collect the Answer instead. A third adapter reads
+// memory through a 4 KiB capture buffer, as users with room for one do; it
+// answers the any-shape queries only.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Digests.h"
@@ -20,6 +25,7 @@ constexpr unsigned long long CAPTURE_CAPACITY = 25;  // the benchmark's
 constexpr unsigned long long EPISODE_EXTRACTION_POOL_SIZE = 256;
 constexpr unsigned long long EPISODE_PARSE_POOL_SIZE = 5200;
 constexpr unsigned long long ROOT_EXTRACTION_POOL_SIZE = 256;
+constexpr unsigned long long LARGE_CAPTURE_CAPACITY = 4096;
 
 bool failed(const json::JsonReader& reader) {
     return reader.nodeType == json::JSON_NODE_ERROR || reader.lastError != 0;
@@ -34,6 +40,17 @@ Answer readerFailure(const json::JsonReader& reader) {
     const char* message = reader.value();
     return Answer::failure(
         "reader error " + std::to_string(reader.lastError) + ": " + (message != nullptr ? message : ""));
+}
+
+// A field name longer than the capture buffer is beyond what read() and
+// parseSubtree() take at that capacity: the query is left out, not failed.
+Answer stopped(const json::JsonReader& reader) {
+    if (reader.lastError == json::JSON_ERROR_FIELD_TOO_LONG) {
+        return Answer::leftOutBecause(
+            "a field name longer than the capture buffer's " +
+            std::to_string(reader.source->captureCapacity()) + " bytes");
+    }
+    return readerFailure(reader);
 }
 
 // The answer, unless the reader stopped on an error.
@@ -312,6 +329,124 @@ Answer extractRoot(lex::LexSource& source) {
     return values.answer();
 }
 
+// --- the any-shape queries ---------------------------------------------------
+
+std::string_view captured(const lex::LexSource& source, const json::JsonReader& reader) {
+    return std::string_view(reader.value(), source.captureSize());
+}
+
+// The scalar value the reader stands on (or ends, after chunks), numbers
+// converted.
+void tallyScalar(const json::JsonReader& reader, const lex::LexSource& source, ValueTally& t) {
+    switch (reader.valueType) {
+        case json::JSON_TYPE_STRING: t.string(captured(source, reader)); break;
+        case json::JSON_TYPE_INTEGER: t.integer(reader.integerValue()); break;
+        case json::JSON_TYPE_REAL: t.real(reader.realValue()); break;
+        case json::JSON_TYPE_BOOLEAN: t.boolean(reader.booleanValue()); break;
+        default: t.null(); break;
+    }
+}
+
+Answer readValues(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    ValueTally t;
+    while (reader.read()) {
+        switch (reader.nodeType) {
+            case json::JSON_NODE_OBJECT: t.object(); break;
+            case json::JSON_NODE_ARRAY: t.array(); break;
+            case json::JSON_NODE_FIELD: t.key(captured(source, reader)); break;
+            case json::JSON_NODE_VALUE: tallyScalar(reader, source, t); break;
+            case json::JSON_NODE_VALUE_PART:
+                // A chunked number or literal has its value at its end node.
+                if (reader.valueType == json::JSON_TYPE_STRING) t.stringPart(captured(source, reader));
+                break;
+            case json::JSON_NODE_END_VALUE_PART:
+                if (reader.valueType != json::JSON_TYPE_STRING) {
+                    tallyScalar(reader, source, t);
+                    break;
+                }
+                if (reader.hasValue()) t.stringPart(captured(source, reader));
+                t.stringEnd();
+                break;
+            default: break;
+        }
+    }
+    if (reader.nodeType != json::JSON_NODE_END_DOCUMENT) return stopped(reader);
+    return finish(reader, t.answer(false));
+}
+
+void tallyTree(const json::JsonElement& e, ValueTally& t) {
+    switch (e.type) {
+        case json::JSON_TYPE_OBJECT:
+            t.object();
+            for (const json::JsonObjectField* f = e.value.firstField; f != nullptr; f = f->next) {
+                t.key(f->name);
+                tallyTree(*f->element, t);
+            }
+            break;
+        case json::JSON_TYPE_ARRAY:
+            t.array();
+            for (const json::JsonArrayItem* i = e.value.firstItem; i != nullptr; i = i->next)
+                tallyTree(*i->element, t);
+            break;
+        case json::JSON_TYPE_STRING: t.string(e.value.string); break;
+        case json::JSON_TYPE_INTEGER: t.integer(e.value.integer); break;
+        case json::JSON_TYPE_REAL: t.real(e.value.real); break;
+        case json::JSON_TYPE_BOOLEAN: t.boolean(e.value.boolean); break;
+        default: t.null(); break;
+    }
+}
+
+// The whole document into `pool`; `outOfMemory` when its tree does not fit.
+Answer buildTree(lex::LexSource& source, mem::DynamicMemoryPool& pool, bool& outOfMemory) {
+    json::JsonReader reader(source);
+    pool.freeAll();
+    json::JsonElement root{json::JSON_TYPE_UNDEFINED, {}};
+    outOfMemory = false;
+    if (!reader.parseSubtree(pool, root)) {
+        outOfMemory = reader.lastError == json::JSON_ERROR_OUT_OF_MEMORY;
+        return failed(reader) ? stopped(reader) : Answer::failure("parseSubtree failed");
+    }
+    if (failed(reader)) return stopped(reader);
+    ValueTally t;
+    tallyTree(root, t);
+    return t.answer(false);
+}
+
+unsigned long long fileBytes(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+}
+
+// The tree build's pool, kept between runs as a program that parses one
+// document after another keeps it: its pages are the program's after the
+// first run. It starts at three times the document's size and doubles (the
+// run starting again) while a tree does not fit.
+class TreePool {
+public:
+    template <typename Build>
+    Answer build(unsigned long long documentBytes, Build buildOnce) {
+        const unsigned long long limit = 64 * documentBytes + MINIMUM;
+        if (pool_ == nullptr) pool_ = std::make_unique<mem::DynamicMemoryPool>(3 * documentBytes + MINIMUM);
+        for (;;) {
+            bool outOfMemory = false;
+            Answer a = buildOnce(*pool_, outOfMemory);
+            if (!outOfMemory) return a;
+            if (pool_->capacity() >= limit) {
+                return Answer::failure(
+                    "the tree does not fit in a pool of " + std::to_string(pool_->capacity()) + " bytes");
+            }
+            const unsigned long long next = 2 * pool_->capacity();
+            pool_.reset();
+            pool_ = std::make_unique<mem::DynamicMemoryPool>(next);
+        }
+    }
+
+private:
+    static constexpr unsigned long long MINIMUM = 1 << 16;
+    std::unique_ptr<mem::DynamicMemoryPool> pool_;
+};
+
 Answer runQuery(Query q, lex::LexSource& source) {
     switch (q) {
         case Query::ExtractEpisodes: return extractEpisodes(source);
@@ -323,19 +458,37 @@ Answer runQuery(Query q, lex::LexSource& source) {
         case Query::ParseEpisodes: return parseEpisodes(source);
         case Query::ReadStatus: return readStatus(source);
         case Query::ExtractRoot: return extractRoot(source);
+        case Query::ReadValues: return readValues(source);
+        case Query::BuildTree: break;  // needs the adapter's pool
     }
     return Answer::failure("unknown query");
 }
 
-// --- the two adapters --------------------------------------------------------
+// --- the adapters --------------------------------------------------------------
 
+// Over a source of the in-memory kind, at capture capacity `N`.
+template <unsigned long long N>
 class PulljsonMemoryPeer : public Peer {
 public:
-    const char* key() const override { return "pulljson-mem"; }
-    const char* title() const override { return "pulljson (memory)"; }
+    PulljsonMemoryPeer(const char* key, const char* title, bool anyShapeOnly)
+        : key_(key), title_(title), anyShapeOnly_(anyShapeOnly) {}
+
+    const char* key() const override { return key_; }
+    const char* title() const override { return title_; }
     bool readsMemory() const override { return true; }
+    bool supports(Query q) const override {
+        return !anyShapeOnly_ || q == Query::ReadValues || q == Query::BuildTree;
+    }
     Answer run(Query q, const Document& document) override {
         if (document.data == nullptr) return Answer::failure("document not loaded");
+        if (q == Query::BuildTree) {
+            return trees_.build(document.size, [&](mem::DynamicMemoryPool& pool, bool& outOfMemory) {
+                source_.open(document.data);
+                Answer a = buildTree(source_, pool, outOfMemory);
+                source_.close();
+                return a;
+            });
+        }
         source_.open(document.data);
         Answer a = runQuery(q, source_);
         source_.close();
@@ -343,7 +496,11 @@ public:
     }
 
 private:
-    lex::StaticSZLexSource<CAPTURE_CAPACITY> source_;
+    const char* key_;
+    const char* title_;
+    bool anyShapeOnly_;
+    lex::StaticSZLexSource<N> source_;
+    TreePool trees_;
 };
 
 class PulljsonFilePeer : public Peer {
@@ -352,6 +509,18 @@ public:
     const char* title() const override { return "pulljson (file)"; }
     bool readsMemory() const override { return false; }
     Answer run(Query q, const Document& document) override {
+        if (q == Query::BuildTree) {
+            if (bytes_ == 0) bytes_ = fileBytes(document.path);
+            return trees_.build(bytes_, [&](mem::DynamicMemoryPool& pool, bool& outOfMemory) {
+                outOfMemory = false;
+                if (!source_.open(document.path)) {
+                    return Answer::failure(std::string("cannot open ") + document.path);
+                }
+                Answer a = buildTree(source_, pool, outOfMemory);
+                source_.close();
+                return a;
+            });
+        }
         if (!source_.open(document.path)) return Answer::failure(std::string("cannot open ") + document.path);
         Answer a = runQuery(q, source_);
         source_.close();
@@ -360,11 +529,19 @@ public:
 
 private:
     lex::StaticFileLexSource<CAPTURE_CAPACITY> source_;
+    TreePool trees_;
+    unsigned long long bytes_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Peer> makePulljsonMemoryPeer() { return std::make_unique<PulljsonMemoryPeer>(); }
+std::unique_ptr<Peer> makePulljsonMemoryPeer() {
+    return std::make_unique<PulljsonMemoryPeer<CAPTURE_CAPACITY>>("pulljson-mem", "pulljson (memory)", false);
+}
+std::unique_ptr<Peer> makePulljsonLargeMemoryPeer() {
+    return std::make_unique<PulljsonMemoryPeer<LARGE_CAPTURE_CAPACITY>>(
+        "pulljson-mem-4096", "pulljson (memory, 4096)", true);
+}
 std::unique_ptr<Peer> makePulljsonFilePeer() { return std::make_unique<PulljsonFilePeer>(); }
 
 }  // namespace compare

@@ -1,7 +1,10 @@
 // RapidJSON: its SAX Reader over an in-memory StringStream and over a
 // FileReadStream with a 64 KiB buffer, one handler per query. The episode
 // parsing needs trees, which RapidJSON builds as a Document of the whole
-// text; the episodes are then found in it.
+// text; the episodes are then found in it. The any-shape queries parse with
+// kParseFullPrecisionFlag: without it the Reader may miss the nearest
+// double (it reads -122.41941550000001 one unit off), with it every real is
+// correctly rounded.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,6 +91,61 @@ void findEpisodes(const rapidjson::Value& v, EpisodeTreeDigest& digest) {
     }
 }
 
+// --- the any-shape queries -------------------------------------------------
+
+constexpr unsigned EXACT_REALS = rapidjson::kParseFullPrecisionFlag;
+
+void tallyTree(const rapidjson::Value& v, ValueTally& t) {
+    switch (v.GetType()) {
+        case rapidjson::kObjectType:
+            t.object();
+            for (const auto& m : v.GetObject()) {
+                t.key(std::string_view(m.name.GetString(), m.name.GetStringLength()));
+                tallyTree(m.value, t);
+            }
+            break;
+        case rapidjson::kArrayType:
+            t.array();
+            for (const auto& e : v.GetArray())
+                tallyTree(e, t);
+            break;
+        case rapidjson::kStringType: t.string(std::string_view(v.GetString(), v.GetStringLength())); break;
+        case rapidjson::kNumberType:
+            if (v.IsInt64()) {
+                t.integer(v.GetInt64());
+            } else if (v.IsUint64()) {
+                t.real(static_cast<double>(v.GetUint64()));  // beyond int64
+            } else {
+                t.real(v.GetDouble());
+            }
+            break;
+        case rapidjson::kTrueType: t.boolean(true); break;
+        case rapidjson::kFalseType: t.boolean(false); break;
+        case rapidjson::kNullType: t.null(); break;
+    }
+}
+
+template <typename Stream>
+Answer buildTree(Stream& stream) {
+    rapidjson::Document d;
+    d.ParseStream<EXACT_REALS>(stream);
+    if (d.HasParseError()) return Answer::failure(parseError(d.GetParseError(), d.GetErrorOffset()));
+    ValueTally t;
+    tallyTree(d, t);
+    return t.answer(false);
+}
+
+// The SAX queries; the any-shape read with exact reals.
+template <typename Stream>
+Answer runSax(rapidjson::Reader& reader, Query q, Stream& stream) {
+    return sax::runMachine(q, [&](auto& machine) {
+        Handler<std::remove_reference_t<decltype(machine)>> handler{machine};
+        const rapidjson::ParseResult r = q == Query::ReadValues ? reader.Parse<EXACT_REALS>(stream, handler)
+                                                                : reader.Parse(stream, handler);
+        return r ? std::string() : parseError(r.Code(), r.Offset());
+    });
+}
+
 template <typename Stream>
 Answer parseEpisodes(Stream& stream) {
     rapidjson::Document d;
@@ -109,11 +167,8 @@ public:
         if (document.data == nullptr) return Answer::failure("document not loaded");
         rapidjson::StringStream stream(document.data);
         if (q == Query::ParseEpisodes) return parseEpisodes(stream);
-        return sax::runMachine(q, [&](auto& machine) {
-            Handler<std::remove_reference_t<decltype(machine)>> handler{machine};
-            const rapidjson::ParseResult r = reader_.Parse(stream, handler);
-            return r ? std::string() : parseError(r.Code(), r.Offset());
-        });
+        if (q == Query::BuildTree) return buildTree(stream);
+        return runSax(reader_, q, stream);
     }
 
 private:
@@ -132,12 +187,10 @@ public:
         Answer a;
         if (q == Query::ParseEpisodes) {
             a = parseEpisodes(stream);
+        } else if (q == Query::BuildTree) {
+            a = buildTree(stream);
         } else {
-            a = sax::runMachine(q, [&](auto& machine) {
-                Handler<std::remove_reference_t<decltype(machine)>> handler{machine};
-                const rapidjson::ParseResult r = reader_.Parse(stream, handler);
-                return r ? std::string() : parseError(r.Code(), r.Offset());
-            });
+            a = runSax(reader_, q, stream);
         }
         std::fclose(file);
         return a;

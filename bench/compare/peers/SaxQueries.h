@@ -288,6 +288,55 @@ private:
     TokenTally t_;
 };
 
+// Read every value: every event into the value tally. `inexact` when the
+// library reads reals in a mode that may miss the nearest double.
+class ValueRead {
+public:
+    explicit ValueRead(bool inexact) : inexact_(inexact) {}
+
+    bool startObject() {
+        t_.object();
+        return true;
+    }
+    bool endObject() { return true; }
+    bool startArray() {
+        t_.array();
+        return true;
+    }
+    bool endArray() { return true; }
+    bool key(std::string_view k) {
+        t_.key(k);
+        return true;
+    }
+    bool string(std::string_view s) {
+        t_.string(s);
+        return true;
+    }
+    bool integer(std::int64_t v) {
+        t_.integer(v);
+        return true;
+    }
+    bool real(double v) {
+        t_.real(v);
+        return true;
+    }
+    bool boolean(bool b) {
+        t_.boolean(b);
+        return true;
+    }
+    bool null() {
+        t_.null();
+        return true;
+    }
+
+    bool done() const { return false; }
+    Answer answer() const { return t_.answer(inexact_); }
+
+private:
+    ValueTally t_;
+    bool inexact_;
+};
+
 // One step of a fixed path: a field name, or (name null) an array index.
 struct Step {
     const char* name;
@@ -455,10 +504,11 @@ public:
 };
 
 // Runs `parse(machine)` with the machine of query `q` (all but the episode
-// parsing, which needs a tree). `parse` returns an empty string on success
-// or an early stop, else the library's error; the machine tells them apart.
+// parsing and the tree build, which need trees). `parse` returns an empty
+// string on success or an early stop, else the library's error; the machine
+// tells them apart. `inexactReals`: see ValueRead.
 template <typename Parse>
-Answer runMachine(Query q, Parse&& parse) {
+Answer runMachine(Query q, Parse&& parse, bool inexactReals = false) {
     auto finish = [&](auto& machine) {
         const std::string error = parse(machine);
         if (!error.empty() && !machine.done()) return Answer::failure(error);
@@ -491,7 +541,12 @@ Answer runMachine(Query q, Parse&& parse) {
             PathCapture m(pathsOf(q));
             return finish(m);
         }
-        case Query::ParseEpisodes: break;
+        case Query::ReadValues: {
+            ValueRead m(inexactReals);
+            return finish(m);
+        }
+        case Query::ParseEpisodes:
+        case Query::BuildTree: break;
     }
     return Answer::failure("no event machine for this query");
 }

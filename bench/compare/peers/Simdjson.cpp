@@ -3,7 +3,10 @@
 // library advises, so that its buffers are allocated once. Descendant
 // searches walk the document; On-Demand skips every value they do not
 // enter. The episode parsing takes each episode's text and parses it with
-// the DOM parser, the library's tree.
+// the DOM parser, the library's tree; the tree build parses the whole text
+// with it. simdjson rounds every real to the nearest double. simdjson 3.0.1
+// refuses integers outside [-2^63, 2^64) as numbers; reading every value
+// reads them with get_double(), its DOM cannot hold them at all.
 #include <string>
 
 #include <simdjson.h>
@@ -102,6 +105,69 @@ void tally(od::value v, TokenTally& t) {
     }
 }
 
+// --- the any-shape queries ---------------------------------------------------
+
+void readNumber(od::value v, ValueTally& t) {
+    od::number n;
+    if (v.get_number().get(n) != simdjson::SUCCESS) {
+        t.real(v.get_double());
+        return;
+    }
+    switch (n.get_number_type()) {
+        case od::number_type::signed_integer: t.integer(n.get_int64()); break;
+        case od::number_type::unsigned_integer: t.real(static_cast<double>(n.get_uint64())); break;
+        case od::number_type::floating_point_number: t.real(n.get_double()); break;
+    }
+}
+
+void readValue(od::value v, ValueTally& t) {
+    switch (v.type()) {
+        case od::json_type::object:
+            t.object();
+            for (od::field field : v.get_object()) {
+                t.key(std::string_view(field.unescaped_key()));
+                readValue(field.value(), t);
+            }
+            break;
+        case od::json_type::array:
+            t.array();
+            for (od::value element : v.get_array())
+                readValue(element, t);
+            break;
+        case od::json_type::string: t.string(v.get_string()); break;
+        case od::json_type::number: readNumber(v, t); break;
+        case od::json_type::boolean: t.boolean(v.get_bool()); break;
+        case od::json_type::null:
+            if (!v.is_null().value()) throw simdjson::simdjson_error(simdjson::N_ATOM_ERROR);
+            t.null();
+            break;
+    }
+}
+
+void tallyTree(simdjson::dom::element e, ValueTally& t) {
+    switch (e.type()) {
+        case simdjson::dom::element_type::OBJECT:
+            t.object();
+            for (simdjson::dom::key_value_pair kv : e.get_object()) {
+                t.key(kv.key);
+                tallyTree(kv.value, t);
+            }
+            break;
+        case simdjson::dom::element_type::ARRAY:
+            t.array();
+            for (simdjson::dom::element child : e.get_array())
+                tallyTree(child, t);
+            break;
+        case simdjson::dom::element_type::STRING: t.string(e.get_string()); break;
+        case simdjson::dom::element_type::INT64: t.integer(e.get_int64()); break;
+        // The DOM's unsigned type holds only what int64 cannot.
+        case simdjson::dom::element_type::UINT64: t.real(static_cast<double>(e.get_uint64().value())); break;
+        case simdjson::dom::element_type::DOUBLE: t.real(e.get_double()); break;
+        case simdjson::dom::element_type::BOOL: t.boolean(e.get_bool()); break;
+        case simdjson::dom::element_type::NULL_VALUE: t.null(); break;
+    }
+}
+
 std::int64_t integerOr(od::value v) {
     std::int64_t i;
     return v.get_int64().get(i) == simdjson::SUCCESS ? i : NO_NUMBER;
@@ -155,6 +221,11 @@ public:
     Answer run(Query q, const Document& document) override {
         if (document.data == nullptr) return Answer::failure("document not loaded");
         try {
+            if (q == Query::BuildTree) {
+                ValueTally t;
+                tallyTree(domParser_.parse(document.data, document.size, false), t);
+                return t.answer(false);
+            }
             od::document doc = parser_.iterate(
                 simdjson::padded_string_view(document.data, document.size, document.size + DOCUMENT_PADDING));
             return runQuery(q, doc);
@@ -236,6 +307,12 @@ private:
                 putValue(values, 0, doc["status"]);
                 return values.answer();
             }
+            case Query::ReadValues: {
+                ValueTally t;
+                readValue(doc.get_value(), t);
+                return t.answer(false);
+            }
+            case Query::BuildTree: break;  // the DOM parser's, above
             case Query::ExtractRoot: {
                 // Fields in document order: each lookup goes on from the last.
                 ExtractedValues values(6);

@@ -1,9 +1,16 @@
 // yajl: its callbacks, fed the file in 64 KiB chunks, as yajl's own
 // examples read standard input. Returning 0 from a callback cancels the
 // parse: the lookups stop reading once they have their values. The episode
-// parsing needs trees: yajl_tree_parse takes the whole text, so that query
-// reads the file whole first.
+// parsing and the tree build need trees: yajl_tree_parse takes the whole
+// text, so those queries read the file whole first.
+//
+// yajl's integer callback fails the parse on an integer beyond long long,
+// so reading every value takes the number callback and converts each number
+// as yajl_tree does: strtoll when it is an integer that fits, strtod
+// otherwise (correctly rounded by the C library).
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +62,44 @@ struct Callbacks {
         onEndMap,
         onStartArray,
         onEndArray};
+};
+
+// Reading every value: numbers through the number callback.
+struct ValueCallbacks {
+    static sax::ValueRead& m(void* ctx) { return *static_cast<sax::ValueRead*>(ctx); }
+
+    static int onNumber(void* ctx, const char* s, std::size_t n) {
+        // The text is not terminated: copied, on the stack when it is short.
+        char buffer[64];
+        std::string longer;
+        const char* text = buffer;
+        if (n < sizeof buffer) {
+            std::memcpy(buffer, s, n);
+            buffer[n] = '\0';
+        } else {
+            longer.assign(s, n);
+            text = longer.c_str();
+        }
+        if (std::strpbrk(text, ".eE") == nullptr) {
+            errno = 0;
+            const long long i = std::strtoll(text, nullptr, 10);
+            if (errno == 0) return m(ctx).integer(i);
+        }
+        return m(ctx).real(std::strtod(text, nullptr));
+    }
+
+    static constexpr yajl_callbacks TABLE = {
+        Callbacks<sax::ValueRead>::onNull,
+        Callbacks<sax::ValueRead>::onBoolean,
+        nullptr,
+        nullptr,
+        onNumber,
+        Callbacks<sax::ValueRead>::onString,
+        Callbacks<sax::ValueRead>::onStartMap,
+        Callbacks<sax::ValueRead>::onMapKey,
+        Callbacks<sax::ValueRead>::onEndMap,
+        Callbacks<sax::ValueRead>::onStartArray,
+        Callbacks<sax::ValueRead>::onEndArray};
 };
 
 // The structured skip: no callbacks at all, yajl only checks the text.
@@ -109,6 +154,34 @@ void findEpisodes(yajl_val v, EpisodeTreeDigest& digest) {
     }
 }
 
+// yajl_tree keeps every number's text and sets the integer flag only for
+// an integer that fits long long; the double it keeps is strtod's.
+void tallyTree(yajl_val v, ValueTally& t) {
+    if (YAJL_IS_OBJECT(v)) {
+        t.object();
+        for (std::size_t i = 0; i < v->u.object.len; ++i) {
+            t.key(v->u.object.keys[i]);
+            tallyTree(v->u.object.values[i], t);
+        }
+    } else if (YAJL_IS_ARRAY(v)) {
+        t.array();
+        for (std::size_t k = 0; k < v->u.array.len; ++k)
+            tallyTree(v->u.array.values[k], t);
+    } else if (YAJL_IS_STRING(v)) {
+        t.string(YAJL_GET_STRING(v));
+    } else if (YAJL_IS_INTEGER(v)) {
+        t.integer(YAJL_GET_INTEGER(v));
+    } else if (YAJL_IS_NUMBER(v)) {
+        t.real(YAJL_GET_DOUBLE(v));
+    } else if (YAJL_IS_TRUE(v)) {
+        t.boolean(true);
+    } else if (YAJL_IS_FALSE(v)) {
+        t.boolean(false);
+    } else {
+        t.null();
+    }
+}
+
 class YajlPeer : public Peer {
 public:
     YajlPeer() : chunk_(CHUNK_SIZE) {}
@@ -121,8 +194,12 @@ public:
         std::FILE* file = std::fopen(document.path, "rb");
         if (file == nullptr) return Answer::failure(std::string("cannot open ") + document.path);
         Answer a;
-        if (q == Query::ParseEpisodes) {
-            a = parseEpisodes(file);
+        if (q == Query::ParseEpisodes || q == Query::BuildTree) {
+            a = parseTree(q, file);
+        } else if (q == Query::ReadValues) {
+            sax::ValueRead machine(false);
+            const std::string error = parseChunks(file, &ValueCallbacks::TABLE, &machine);
+            a = error.empty() ? machine.answer() : Answer::failure(error);
         } else if (q == Query::SkipAll) {
             a = sax::runMachine(q, [&](auto&) { return parseChunks(file, &NO_CALLBACKS, nullptr); });
         } else {
@@ -154,7 +231,7 @@ private:
         return error;
     }
 
-    Answer parseEpisodes(std::FILE* file) {
+    Answer parseTree(Query q, std::FILE* file) {
         text_.clear();
         std::size_t n;
         while ((n = std::fread(chunk_.data(), 1, chunk_.size(), file)) > 0)
@@ -163,10 +240,18 @@ private:
         char error[256] = {};
         yajl_val root = yajl_tree_parse(reinterpret_cast<const char*>(text_.data()), error, sizeof error);
         if (root == nullptr) return Answer::failure(error[0] != '\0' ? error : "yajl_tree_parse failed");
-        EpisodeTreeDigest digest;
-        findEpisodes(root, digest);
+        Answer a;
+        if (q == Query::BuildTree) {
+            ValueTally t;
+            tallyTree(root, t);
+            a = t.answer(false);
+        } else {
+            EpisodeTreeDigest digest;
+            findEpisodes(root, digest);
+            a = digest.answer();
+        }
         yajl_tree_free(root);
-        return digest.answer();
+        return a;
     }
 
     std::vector<unsigned char> chunk_;
