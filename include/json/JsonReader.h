@@ -70,11 +70,17 @@ public:
     // The current node's text (capture buffer), or null. Invalidated by the
     // next call that reads, skips, seeks or records an error.
     const char* value() const;
-    // The current number as an integer (a real's integer part, scaled by its
-    // exponent and truncated), or 0; 0 too while an error is recorded.
+    // The current number as an integer, or 0; 0 too while an error is
+    // recorded. An integer within int64 exactly; a real (or an integer
+    // beyond int64) truncated toward zero and held at INT64_MIN / INT64_MAX,
+    // with lexState.overflow set when it had to be held.
     long long integerValue() const;
     // The current number as a real, or 0.0 (and 0.0 while an error is
-    // recorded).
+    // recorded): the double nearest to its text, ties to even, as strtod
+    // reads it; an infinity past the range of doubles (lexState.overflow
+    // set), a subnormal or signed zero below it. The one exception: a number
+    // of more than 19 significant digits that arrived in chunks may be one
+    // unit in the last place off, as only its first 19 digits are kept.
     double realValue() const;
     // Whether the current value is the literal true.
     bool booleanValue() const;
