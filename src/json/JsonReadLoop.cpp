@@ -83,69 +83,102 @@ bool captureStringPart(lex::LexSource& s, bool bounded) {
     }
 }
 
+// The step from a value to the next node. True when a value starts there
+// (its comma passed); false when the step is the node itself (a closing
+// bracket) or reading stops, with `result` what read() returns then.
+inline bool towardNextValue(JsonReader& r, bool& result) {
+    const lex::LexSource& s = *r.source;
+    result = false;
+    if (nonCurrent(s)) return false;
+    if (s.ch == ']' || s.ch == '}') {
+        result = r.skipCommaOrEndObjectOrEndArray();
+        return false;
+    }
+    return r.skipIfComma();
+}
+
 }  // namespace
 
-bool JsonReader::read() {
+// PERF NOTE: flattened, with every path to a value's start meeting in one
+// call of readAnyOpen, so that the whole read of a value is one function
+// with one copy of the value lexers.
+__attribute__((flatten)) bool JsonReader::read() {
     lex::LexSource& s = *source;
     if (!detail::startSource(*this)) return false;
     if (nodeType == JSON_NODE_ERROR) return false;
+    bool fieldAllowed = false;
+    bool nameExpected = false;  // an object's first member
     if (nodeType == JSON_NODE_INITIAL) {
         lastError = 0;
         objectDepth = 0;
         arrayDepth = 0;
         detail::skipWhiteSpace(s);
-        if (s.state >= lex::LEX_STATE_EOF) return readAnyOpen(false);
-        error(s);
-        return false;
-    }
-    // A chunked value goes on even when its source is at end of input: a
-    // string whose closing quote ended the input still owes its end node.
-    if (nonCurrent(s) && s.state != lex::LEX_STATE_OUT_OF_MEMORY && nodeType != JSON_NODE_VALUE_PART) {
-        // The input ended; inside a container that is a cut document, not
-        // its end. (A depth below zero, from surplus closers, wraps around
-        // and is not taken for an open container.)
-        if (static_cast<long long>(objectDepth) > 0) {
-            return detail::fail(*this, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
-        }
-        if (static_cast<long long>(arrayDepth) > 0) {
-            return detail::fail(*this, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
-        }
-        nodeType = JSON_NODE_END_DOCUMENT;
-        return false;
-    }
-    lastError = 0;
-    switch (nodeType) {
-        case JSON_NODE_END_DOCUMENT: return false;
-        case JSON_NODE_VALUE:
-        case JSON_NODE_END_ARRAY:
-        case JSON_NODE_END_OBJECT:
-        case JSON_NODE_END_VALUE_PART: return readAny();
-        case JSON_NODE_FIELD: return readAnyOpen(false);
-        case JSON_NODE_ARRAY:
-            if (s.ch == ']') {
-                --arrayDepth;
-                if (!consumeAndSkipWhiteSpace(*this)) return false;
-                nodeType = JSON_NODE_END_ARRAY;
-                return true;
-            }
-            return readAnyOpen(false);
-        case JSON_NODE_OBJECT:
-            if (s.ch == '"') {
-                if (!readAnyOpen(true)) return false;
-                if (nodeType == JSON_NODE_FIELD) return true;
-                error(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
-                return false;
-            }
-            if (s.ch == '}') {
-                --objectDepth;
-                if (!consumeAndSkipWhiteSpace(*this)) return false;
-                nodeType = JSON_NODE_END_OBJECT;
-                return true;
-            }
+        if (s.state < lex::LEX_STATE_EOF) {
+            error(s);
             return false;
-        case JSON_NODE_VALUE_PART: return readValuePart();
-        default: error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
+        }
+    } else {
+        // A chunked value goes on even when its source is at end of input:
+        // a string whose closing quote ended the input still owes its end
+        // node.
+        if (nonCurrent(s) && s.state != lex::LEX_STATE_OUT_OF_MEMORY && nodeType != JSON_NODE_VALUE_PART) {
+            // The input ended; inside a container that is a cut document,
+            // not its end. (A depth below zero, from surplus closers, wraps
+            // around and is not taken for an open container.)
+            if (static_cast<long long>(objectDepth) > 0) {
+                return detail::fail(
+                    *this, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+            }
+            if (static_cast<long long>(arrayDepth) > 0) {
+                return detail::fail(*this, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+            }
+            nodeType = JSON_NODE_END_DOCUMENT;
+            return false;
+        }
+        lastError = 0;
+        switch (nodeType) {
+            case JSON_NODE_END_DOCUMENT: return false;
+            case JSON_NODE_VALUE:
+            case JSON_NODE_END_ARRAY:
+            case JSON_NODE_END_OBJECT:
+            case JSON_NODE_END_VALUE_PART: {
+                bool result;
+                if (!towardNextValue(*this, result)) return result;
+                fieldAllowed = true;
+                break;
+            }
+            case JSON_NODE_FIELD: break;
+            case JSON_NODE_ARRAY:
+                if (s.ch == ']') {
+                    --arrayDepth;
+                    if (!consumeAndSkipWhiteSpace(*this)) return false;
+                    nodeType = JSON_NODE_END_ARRAY;
+                    return true;
+                }
+                break;
+            case JSON_NODE_OBJECT:
+                if (s.ch == '"') {
+                    fieldAllowed = true;
+                    nameExpected = true;
+                    break;
+                }
+                if (s.ch == '}') {
+                    --objectDepth;
+                    if (!consumeAndSkipWhiteSpace(*this)) return false;
+                    nodeType = JSON_NODE_END_OBJECT;
+                    return true;
+                }
+                return false;
+            case JSON_NODE_VALUE_PART: return readValuePart();
+            default: error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
+        }
     }
+    const bool read = readAnyOpen(fieldAllowed);
+    if (!nameExpected) return read;
+    if (!read) return false;
+    if (nodeType == JSON_NODE_FIELD) return true;
+    error(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
+    return false;
 }
 
 bool JsonReader::readAnyOpen(bool fieldAllowed) {
@@ -344,11 +377,8 @@ bool JsonReader::readValuePart() {
 }
 
 bool JsonReader::readAny() {
-    lex::LexSource& s = *source;
-    if (nonCurrent(s)) return false;
-    if (s.ch == ']' || s.ch == '}') return skipCommaOrEndObjectOrEndArray();
-    if (!skipIfComma()) return false;
-    return readAnyOpen(true);
+    bool result;
+    return towardNextValue(*this, result) ? readAnyOpen(true) : result;
 }
 
 bool JsonReader::skipIfComma() {

@@ -100,6 +100,40 @@ __attribute__((no_sanitize_address)) std::size_t runLength(
     return n;
 }
 
+// ASCII digits.
+struct DigitBytes {
+    static bool in(unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; }
+#if defined(__SSE2__)
+    static unsigned stops(__m128i b) {
+        // Signed compares: the bytes from 0x80 on are below '0'.
+        const __m128i outside =
+            _mm_or_si128(_mm_cmplt_epi8(b, _mm_set1_epi8('0')), _mm_cmpgt_epi8(b, _mm_set1_epi8('9')));
+        return static_cast<unsigned>(_mm_movemask_epi8(outside));
+    }
+#endif
+};
+
+// runLength without a limit: the run ends at a byte not of `Kind` (a NUL
+// among them) or at `end`.
+template <class Kind>
+__attribute__((no_sanitize_address)) std::size_t runLength(const char* p, const char* end) {
+    const char* q = p;
+#if defined(__SSE2__)
+    for (;;) {
+        const bool whole =
+            end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
+        if (!whole) break;
+        const unsigned stops = Kind::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        if (stops != 0)
+            return static_cast<std::size_t>(q - p) + static_cast<std::size_t>(__builtin_ctz(stops));
+        q += 16;
+    }
+#endif
+    while ((end == nullptr || q != end) && Kind::in(static_cast<unsigned char>(*q)))
+        ++q;
+    return static_cast<std::size_t>(q - p);
+}
+
 // Copies a short run without a library call.
 inline void copyRun(char* out, const char* in, std::size_t n) {
     if (n > 32) {

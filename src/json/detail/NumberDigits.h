@@ -134,11 +134,7 @@ inline std::uint64_t nonDigitBytes(std::uint64_t x) {
 // run), in bytes that end at `end` eight at a time where eight are held.
 struct TerminatedBytes {
     static unsigned at(const char* p, const char*) { return static_cast<unsigned char>(*p); }
-    static const char* digitsEnd(const char* p, const char*) {
-        while (static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') <= 9)
-            ++p;
-        return p;
-    }
+    static const char* digitsEnd(const char* p, const char*) { return p + runLength<DigitBytes>(p, nullptr); }
 };
 struct BoundedBytes {
     static unsigned at(const char* p, const char* end) {
