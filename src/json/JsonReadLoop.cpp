@@ -1,5 +1,6 @@
 // The read loop: one node per read().
 #include "detail/ByteRuns.h"
+#include "detail/LiteralInPlace.h"
 #include "detail/NumberDigits.h"
 #include "detail/NumberValue.h"
 #include "detail/ReaderSteps.h"
@@ -48,6 +49,7 @@ bool lexToken(JsonReader& r, bool number) {
             detail::passDigits(s, r.lexState);
         }
     } else {
+        if (r.lexState.step == 0 && detail::lexLiteralInPlace(s, r.lexState)) return true;
         while (JsonUtility::lexLiteral(s, r.lexState)) {
         }
     }

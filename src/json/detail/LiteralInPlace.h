@@ -1,0 +1,79 @@
+// The literals true, false and null taken straight from the bytes a source
+// holds.
+#pragma once
+
+#include <cstring>
+
+#include "json/JsonLexState.h"
+#include "lex/LexSource.h"
+
+namespace json {
+namespace detail {
+
+// PERF NOTE: a literal in one compare, where the source holds it and the
+// character after it and the capture buffer has room for it. The result is
+// what lexLiteral's steps would leave: the letters captured, `status` set
+// with `step` on the literal's final step, the source on the character
+// after it. Anything else (another word, a literal cut by the end of the
+// bytes held or by the buffer's end, a non-ASCII character after it)
+// returns false with nothing changed, and lexLiteral takes it a letter at
+// a time.
+inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st) {
+    const char** cursor;
+    const char* end;
+    char* bytes;
+    unsigned long long* length;
+    if (s.state != lex::LEX_STATE_OK || !s.inputBytes(cursor, end) || !s.captureInPlace(bytes, length))
+        return false;
+    const char* rest;
+    unsigned long long n;
+    unsigned char status;
+    unsigned char step;
+    switch (s.ch) {
+        case 't':
+            rest = "rue";
+            n = 3;
+            status = JSON_LEX_TRUE;
+            step = 8;
+            break;
+        case 'f':
+            rest = "alse";
+            n = 4;
+            status = JSON_LEX_FALSE;
+            step = 13;
+            break;
+        case 'n':
+            rest = "ull";
+            n = 3;
+            status = JSON_LEX_NULL;
+            step = 4;
+            break;
+        default: return false;
+    }
+    const char* const p = *cursor;
+    if (end != nullptr && static_cast<unsigned long long>(end - p) < n + 1) return false;
+    // In a text every byte compared is there: the ones before it matched,
+    // so none of them was its NUL.
+    for (unsigned long long i = 0; i < n; ++i) {
+        if (p[i] != rest[i]) return false;
+    }
+    const auto after = static_cast<unsigned char>(p[n]);
+    if (after == 0 || after >= 0x80) return false;
+    // capture() takes a letter only while four bytes are free.
+    if (n + 4 > s.captureRoom()) return false;
+    unsigned long long size = *length;
+    bytes[size] = static_cast<char>(s.ch);
+    std::memcpy(bytes + size + 1, rest, n);
+    size += n + 1;
+    bytes[size] = '\0';
+    *length = size;
+    *cursor = p + n + 1;
+    s.position += n + 1;
+    s.ch = after;
+    st.step = step & 0x0F;
+    st.status = status & 0x03;
+    return true;
+}
+
+}  // namespace detail
+}  // namespace json
