@@ -892,6 +892,11 @@ std::vector<Document> handWritten() {
         {"8-space indent, CR LF", pretty(series, "        ", "\r\n")},
         {"tab indent, CR LF", pretty(numbers, "\t", "\r\n")},
         {"numbers and literals", numbers},
+        // Where the whole-token paths must give up and leave the token to
+        // the character machines.
+        {"broken numbers and words",
+         "[1.5.2,1e5e,-,01,1.,tru,nulx,falsey,0.12345678901234567890123,-0.0e-0,7E-9223372036854775808,"
+         "true]"},
         {"root real", "-12.5e-3"},
         {"root literals", "true false null"},
         {"root long integer", "1234567890123456789012345678901234567890123456789012345678901234567890"},
