@@ -18,6 +18,11 @@ bool sameAnswer(const Answer& a, const Answer& b) {
     return distance <= REAL_TOLERANCE_ULPS * a.reals;
 }
 
+void reportLeftOut(const char* who, int number, const char* title, const Answer& a) {
+    std::fprintf(
+        stderr, "pulljson-compare: %s left out of Q%d %s: %s\n", who, number, title, a.error.c_str());
+}
+
 std::string describe(const Answer& a) {
     if (a.leftOut) return "left out: " + a.error;
     if (!a.ok) return "failed: " + (a.error.empty() ? std::string("(no reason given)") : a.error);

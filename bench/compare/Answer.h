@@ -53,6 +53,10 @@ constexpr std::uint64_t REAL_TOLERANCE_ULPS = 4;
 // One line for people: "count=… checksum=… text=…", or the error.
 std::string describe(const Answer& a);
 
+// Says on standard error that `who` left out query `number` (`title`), and
+// why.
+void reportLeftOut(const char* who, int number, const char* title, const Answer& a);
+
 // One line for the child process of the memory mode to hand its answer back
 // to the parent, and its inverse. False when the line is not one.
 std::string serialize(const Answer& a);

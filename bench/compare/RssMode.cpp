@@ -136,13 +136,7 @@ int runRssMode(
                 continue;
             }
             if (got.leftOut) {
-                std::fprintf(
-                    stderr,
-                    "pulljson-compare: %s left out of Q%d %s: %s\n",
-                    p.title(),
-                    number(q),
-                    title(q),
-                    got.error.c_str());
+                reportLeftOut(p.title(), number(q), title(q), got);
                 continue;
             }
             if (!got.ok) {

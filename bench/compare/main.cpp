@@ -179,13 +179,7 @@ bool checkAnswers(
             if (!p.supports(q)) continue;
             row[i] = p.run(q, document);
             if (row[i].leftOut) {
-                std::fprintf(
-                    stderr,
-                    "pulljson-compare: %s left out of Q%d %s: %s\n",
-                    p.title(),
-                    number(q),
-                    title(q),
-                    row[i].error.c_str());
+                reportLeftOut(p.title(), number(q), title(q), row[i]);
             } else if (!row[i].ok) {
                 std::fprintf(
                     stderr,
