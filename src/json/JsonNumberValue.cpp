@@ -141,6 +141,17 @@ long long truncatedInteger(const JsonLexState& s, long long power, bool& outside
 }  // namespace
 
 bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
+    // PERF NOTE: an integer within int64, the commonest number, directly:
+    // the conversion to double rounds to nearest, as strtod does.
+    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0) {
+        const unsigned long long w = s.significand;
+        if (w <= (1ULL << 63) - 1) {
+            const auto value = static_cast<long long>(w);
+            s.integer = s.negative ? -value : value;
+            s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
+            return false;
+        }
+    }
     long long power = s.scale;
     const long long written = s.exponent;
     power += s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written;
