@@ -16,20 +16,25 @@ public:
     // never through the stream's own buffer, so a stream set here by hand
     // must have nothing buffered.
     std::FILE* file = nullptr;
+    // The errno of the read(2) that failed, 0 while none has: the reason
+    // behind a reader's JSON_ERROR_IO_ERROR from this source. Reset by open().
+    int readError = 0;
 
     FileLexSource() = default;
 
     // Opens `path` for reading and resets the source, so that the next
     // advance delivers the first byte of the file. False, changing nothing,
-    // when a file is already open or when the file cannot be opened.
+    // when a file is already open or when the file cannot be opened (errno
+    // says why; EISDIR for a directory).
     bool open(const char* path);
     // Closes the stream if one is open; reads return -2 afterwards. The
     // source fields are left for the next open() to reset.
     void close();
 
-    // Next byte 0..255, -1 at end of file (repeatedly), -2 when closed. A
-    // read error of the file also gives -1: this source reports it as end
-    // of input.
+    // Next byte 0..255, -1 at end of file (repeatedly), -2 when closed, -3
+    // (repeatedly) once reading the file has failed, so that a reader
+    // reports an I/O error instead of a document that ends there. A read
+    // interrupted by a signal is retried.
     short read() override;
 
     using LexSource::skipToAny;
@@ -38,7 +43,8 @@ public:
         const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) override;
 
 private:
-    // Reads the next block; false at end of file (which then stays).
+    // Reads the next block; false at end of file or after a failed read,
+    // either of which then stays in `stop_`.
     bool refill();
 
     // PERF NOTE: the C library stream's own buffer cannot be searched in
@@ -49,7 +55,7 @@ private:
     // The unread bytes of the block: [next_, inputEnd). The end is kept in
     // the field the block is offered through.
     const char* next_ = nullptr;
-    bool atEnd_ = false;
+    signed char stop_ = LEX_STATE_OK;  // or LEX_STATE_EOF, LEX_STATE_IO_ERROR
 };
 
 // The usable file source: capture buffer of N bytes plus the file input.

@@ -1,5 +1,6 @@
 #include "lex/FileLexSource.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,10 +14,20 @@ bool FileLexSource::open(const char* path) {
     if (file != nullptr) return false;
     file = std::fopen(path, "rb");
     if (file == nullptr) return false;
+    // A directory opens as a stream on Linux, but holds no document: refused
+    // here as open(2) refuses it for writing, not met as a failed read.
+    struct stat info;
+    if (::fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        errno = EISDIR;
+        return false;
+    }
     reset();
     next_ = block_;
     inputEnd = block_;
-    atEnd_ = false;
+    stop_ = LEX_STATE_OK;
+    readError = 0;
     // Offers the block to the lexers' non-virtual read path.
     inputCursor = &next_;
     return true;
@@ -32,15 +43,20 @@ void FileLexSource::close() {
 }
 
 bool FileLexSource::refill() {
-    if (atEnd_) return false;
+    if (stop_ != LEX_STATE_OK) return false;
     // The descriptor directly: the stream is never read through, so its
     // buffer holds nothing, and a pipe delivers what it has at once.
     ssize_t n;
     do {
         n = ::read(fileno(file), block_, sizeof block_);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        atEnd_ = true;  // a read error ends the input too
+    if (n < 0) {
+        readError = errno;
+        stop_ = LEX_STATE_IO_ERROR;
+        return false;
+    }
+    if (n == 0) {
+        stop_ = LEX_STATE_EOF;
         return false;
     }
     next_ = block_;
@@ -50,7 +66,7 @@ bool FileLexSource::refill() {
 
 short FileLexSource::read() {
     if (file == nullptr) return -2;
-    if (next_ == inputEnd && !refill()) return -1;
+    if (next_ == inputEnd && !refill()) return stop_;
     return static_cast<unsigned char>(*next_++);
 }
 
@@ -67,8 +83,8 @@ bool FileLexSource::skipToAny(
     }
     for (;;) {
         if (next_ == inputEnd && !refill()) {
-            match = -1;
-            stopState = LEX_STATE_EOF;
+            match = stop_;
+            stopState = stop_;
             return false;
         }
         const char* p = detail::findInBytes(next_, inputEnd, chars);

@@ -5,15 +5,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <type_traits>
 
+#include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
 #include "lex/MemoryMappedLexSource.h"
+#include "mem/DynamicMemoryPool.h"
 
 namespace {
 
@@ -43,6 +47,8 @@ public:
         return path;
     }
     std::string missing() const { return (dir_ / "no-such-file.json").string(); }
+    // The folder itself: read(2) on a descriptor of it fails (EISDIR).
+    std::string folder() const { return dir_.string(); }
     bool ok() const { return !dir_.empty(); }
 
 private:
@@ -184,6 +190,123 @@ TEST(FileLexSource, EmptyFileOpensAndEndsAtOnce) {
     EXPECT_EQ(source.state, lex::LEX_STATE_EOF);
     EXPECT_EQ(source.position, 0u);
     source.close();
+}
+
+// Swaps the source's descriptor for a directory's, so that its next read(2)
+// fails (EISDIR) as a failing disk's would.
+void failFurtherReads(const lex::FileLexSource& source, const TempFiles& files) {
+    int folder = ::open(files.folder().c_str(), O_RDONLY);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(::dup2(folder, ::fileno(source.file)), 0);
+    ::close(folder);
+}
+
+// A failed first read is an I/O error, repeated, and never the end of an
+// empty document.
+TEST(FileLexSource, ReadFailureAtTheFirstBlockIsAnIoError) {
+    TempFiles files;
+    ASSERT_TRUE(files.ok());
+    std::string path = files.write("doc.json", "[1]");
+    StaticFileLexSource<25> source;
+    ASSERT_TRUE(source.open(path.c_str()));
+    failFurtherReads(source, files);
+    EXPECT_FALSE(source.advanceImpl());
+    EXPECT_EQ(source.state, lex::LEX_STATE_IO_ERROR);
+    EXPECT_EQ(source.readError, EISDIR);
+    EXPECT_EQ(source.read(), -3);
+    EXPECT_FALSE(source.skipToAny("\""));
+    EXPECT_EQ(source.state, lex::LEX_STATE_IO_ERROR);
+    EXPECT_EQ(source.position, 0u);
+    source.close();
+
+    // The next open starts without the failure.
+    ASSERT_TRUE(source.open(path.c_str()));
+    EXPECT_EQ(source.readError, 0);
+    failFurtherReads(source, files);
+    json::JsonReader reader(source);
+    EXPECT_FALSE(reader.read());
+    EXPECT_EQ(reader.nodeType, json::JSON_NODE_ERROR);
+    EXPECT_EQ(reader.lastError, json::JSON_ERROR_IO_ERROR);
+    EXPECT_STREQ(reader.value(), json::JSON_ERROR_IO_ERROR_MSG);
+    source.close();
+}
+
+// A directory opens as a stream on Linux; the source refuses it rather than
+// read it as a failure or an empty document.
+TEST(FileLexSource, DirectoryIsNotOpened) {
+    TempFiles files;
+    ASSERT_TRUE(files.ok());
+    StaticFileLexSource<25> source;
+    errno = 0;
+    EXPECT_FALSE(source.open(files.folder().c_str()));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(source.file, nullptr);
+    EXPECT_EQ(source.read(), -2);
+}
+
+// A document longer than the source's block, whose descriptor is swapped for
+// a directory's once the first block is in: the next read(2) fails with the
+// reader in the middle of the document, in each of the ways it reads.
+TEST(FileLexSource, ReadFailureMidDocumentIsAnIoError) {
+    constexpr unsigned long long BLOCK = 64 * 1024;
+    std::string numbers = "[";
+    while (numbers.size() < 2 * BLOCK)
+        numbers += std::to_string(numbers.size()) + ",";
+    numbers += "0]";
+    const std::string longString = "[\"" + std::string(2 * BLOCK, 'x') + "\"]";
+    const std::string fieldAfter = "{\"skipped\":" + numbers + ",\"wanted\":1}";
+
+    using Step = std::function<bool(json::JsonReader&)>;
+    mem::DynamicMemoryPool pool(16 * BLOCK);
+    json::JsonElement tree{json::JSON_TYPE_UNDEFINED, {}};
+    struct Case {
+        const char* name;
+        const std::string& document;
+        Step step;  // repeated while it succeeds, after a first read()
+    };
+    const Case cases[] = {
+        {"numbers read", numbers, [](json::JsonReader& r) { return r.read(); }},
+        {"string read in chunks", longString, [](json::JsonReader& r) { return r.read(); }},
+        {"subtree skipped", numbers, [](json::JsonReader& r) { return r.skipSubtree() && false; }},
+        {"field sought",
+         fieldAfter,
+         [](json::JsonReader& r) { return r.skipToField("wanted", json::JSON_SCOPE_FOLLOWING) && false; }},
+        {"tree parsed",
+         numbers,
+         [&](json::JsonReader& r) {
+             pool.freeAll();
+             return r.parseSubtree(pool, tree) && false;
+         }},
+    };
+
+    TempFiles files;
+    ASSERT_TRUE(files.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.write("long.json", c.document);
+        for (bool failing : {false, true}) {
+            StaticFileLexSource<25> source;
+            ASSERT_TRUE(source.open(path.c_str()));
+            json::JsonReader reader(source);
+            ASSERT_TRUE(reader.read());
+            ASSERT_LT(source.position, BLOCK);
+            if (failing) failFurtherReads(source, files);
+            while (c.step(reader)) {
+            }
+            if (failing) {
+                EXPECT_EQ(reader.nodeType, json::JSON_NODE_ERROR);
+                EXPECT_EQ(reader.lastError, json::JSON_ERROR_IO_ERROR);
+                EXPECT_STREQ(reader.value(), json::JSON_ERROR_IO_ERROR_MSG);
+                EXPECT_EQ(source.readError, EISDIR);
+                EXPECT_EQ(source.position, BLOCK);  // every byte the first block held
+            } else {
+                EXPECT_EQ(reader.lastError, 0) << reader.value();
+                EXPECT_NE(reader.nodeType, json::JSON_NODE_ERROR);
+                EXPECT_EQ(source.readError, 0);
+            }
+            source.close();
+        }
+    }
 }
 
 TEST(MemoryMappedLexSource, EmptyFileCannotBeMapped) {
