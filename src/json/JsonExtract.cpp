@@ -29,11 +29,39 @@ bool finishStep(JsonReader& r) {
     return r.nodeType != JSON_NODE_ERROR && r.lastError == 0;
 }
 
-// Reads one member name against the record's names. The scan consumes its
-// array, so it works on a copy taken from the pool for this scan alone and
-// given back right after it; a workFields set by the caller is never used
-// (it cannot be told apart from pool space and would be given back as such).
-int scanMember(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x) {
+// The entries of a name record that are settled: answered, or listed again
+// under the name of one that was. A settled entry takes no part in the
+// scans, so a name the document repeats is passed over and its first
+// occurrence answers. The marks must outlive the results allocated between
+// two scans, above which the bump pool could not give them back, so they
+// live on the stack: one block in the step's frame and, for a record of more
+// entries, further blocks in deeper frames linked from the first.
+struct SettledMarks {
+    static constexpr unsigned long long WORDS = 4;
+    static constexpr unsigned long long ENTRIES = WORDS * 64;
+    unsigned long long bits[WORDS] = {};
+    SettledMarks* next = nullptr;
+};
+
+void settle(SettledMarks& marks, unsigned long long k) {
+    SettledMarks* m = &marks;
+    for (; k >= SettledMarks::ENTRIES; k -= SettledMarks::ENTRIES)
+        m = m->next;
+    m->bits[k / 64] |= 1ULL << (k % 64);
+}
+
+// Reads one member name against the record's unsettled names; on a hit,
+// settles the entry that answers and every later entry of the same name,
+// counted in `settled`. The scan consumes its array, so it works on a copy
+// taken from the pool for this scan alone and given back right after it; a
+// workFields set by the caller is never used (it cannot be told apart from
+// pool space and would be given back as such).
+int scanMember(
+    JsonReader& r,
+    mem::MemoryPool& pool,
+    JsonExtractor& x,
+    SettledMarks& marks,
+    unsigned long long& settled) {
     const unsigned long long before = pool.used();
     const char** work = detail::allocateArray<const char*>(pool, x.count);
     if (work == nullptr) {
@@ -41,8 +69,25 @@ int scanMember(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x) {
         return -1;
     }
     std::memcpy(static_cast<void*>(work), static_cast<const void*>(x.fields), x.count * sizeof(const char*));
+    unsigned long long base = 0;
+    for (const SettledMarks* m = &marks; m != nullptr; m = m->next, base += SettledMarks::ENTRIES) {
+        for (unsigned long long w = 0; w < SettledMarks::WORDS; ++w) {
+            for (unsigned long long bits = m->bits[w]; bits != 0; bits &= bits - 1)
+                work[base + w * 64 + static_cast<unsigned long long>(__builtin_ctzll(bits))] = nullptr;
+        }
+    }
     x.workFields = work;
     const int k = r.scanMatchFields(work, x.count);
+    // The scan answers with the first entry that matched the whole name; the
+    // others that did can never be answered.
+    if (k >= 0) {
+        for (unsigned long long i = static_cast<unsigned long long>(k); i < x.count; ++i) {
+            if (work[i] != nullptr && *work[i] == '\0') {
+                settle(marks, i);
+                ++settled;
+            }
+        }
+    }
     pool.unalloc(static_cast<unsigned long>(pool.used() - before));
     x.workFields = nullptr;
     return k;
@@ -59,10 +104,9 @@ bool passScalar(JsonReader& r) {
     return detail::leaveNestedScalar(r);
 }
 
-// The reader has just read the object's "{".
-bool objectStep(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned level) {
-    if (x.fields == nullptr) return false;
-    if (!detail::depthAllowed(r, level)) return false;
+// The reader has just read the object's "{"; `marks` cover every entry.
+bool objectMembers(
+    JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned level, SettledMarks& marks) {
     const lex::LexSource& s = *r.source;
     unsigned long long depth = r.objectDepth;
     unsigned long long remaining = x.count;
@@ -78,7 +122,8 @@ bool objectStep(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned
             if (!r.skipCommaOrEndObjectOrEndArray()) return false;
             return finishStep(r);
         }
-        const int k = scanMember(r, pool, x);
+        unsigned long long settled = 0;
+        const int k = scanMember(r, pool, x, marks, settled);
         if (k < 0) continue;  // a miss, or a failure that the loop's top sees
         if (x.children == nullptr) {
             // A matched name whose value nothing describes: the request is
@@ -94,11 +139,36 @@ bool objectStep(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned
             r.skipIfComma();
             r.nodeType = JSON_NODE_VALUE;
         }
-        if (--remaining > 0) continue;
+        remaining -= settled;
+        if (remaining > 0) continue;
         if (r.nodeType == JSON_NODE_END_OBJECT) return finishStep(r);
         if (!r.skipObjectPart(1)) return false;
         return r.nodeType == JSON_NODE_END_OBJECT && finishStep(r);
     }
+}
+
+// Adds blocks of marks in deeper frames until they cover the record's
+// entries, then walks the members.
+bool coverEntries(
+    JsonReader& r,
+    mem::MemoryPool& pool,
+    JsonExtractor& x,
+    unsigned level,
+    SettledMarks& marks,
+    SettledMarks& last,
+    unsigned long long covered) {
+    if (covered >= x.count) return objectMembers(r, pool, x, level, marks);
+    SettledMarks more;
+    last.next = &more;
+    return coverEntries(r, pool, x, level, marks, more, covered + SettledMarks::ENTRIES);
+}
+
+// The reader has just read the object's "{".
+bool objectStep(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, unsigned level) {
+    if (x.fields == nullptr) return false;
+    if (!detail::depthAllowed(r, level)) return false;
+    SettledMarks marks;
+    return coverEntries(r, pool, x, level, marks, marks, SettledMarks::ENTRIES);
 }
 
 // The reader has just read the array's "["; the source is on the first

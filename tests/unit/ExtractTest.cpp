@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -9,6 +12,9 @@
 #include "FailingPool.h"
 #include "TreeSupport.h"
 #include "json/JsonReader.h"
+#include "lex/FileLexSource.h"
+#include "lex/MemoryMappedLexSource.h"
+#include "lex/SZLexSource.h"
 #include "mem/DynamicMemoryPool.h"
 #include "mem/StaticMemoryPool.h"
 
@@ -86,21 +92,25 @@ bool workFieldsClear(const JsonExtractor& x, unsigned depth = 0) {
     return true;
 }
 
-// Extracts from `text` with the reader in its initial state.
+// Extracts from `source` with the reader in its initial state.
+Extracted extractFrom(lex::LexSource& source, Request& req, JsonExtractor& root, mem::MemoryPool& pool) {
+    Extracted x;
+    req.reset();
+    json::JsonReader reader(source);
+    x.ok = reader.extract(pool, root);
+    x.results = req.texts();
+    x.lastError = reader.lastError;
+    x.message = reader.lastError ? source.captureBuffer() : "";
+    x.nodeType = reader.nodeType;
+    x.used = pool.used();
+    x.workFieldsClear = workFieldsClear(root);
+    return x;
+}
+
 Extracted extractDocument(
     unsigned cap, const std::string& text, Request& req, JsonExtractor& root, mem::MemoryPool& pool) {
     Extracted x;
-    req.reset();
-    withSource(cap, text, [&](lex::LexSource& source) {
-        json::JsonReader reader(source);
-        x.ok = reader.extract(pool, root);
-        x.results = req.texts();
-        x.lastError = reader.lastError;
-        x.message = reader.lastError ? source.captureBuffer() : "";
-        x.nodeType = reader.nodeType;
-        x.used = pool.used();
-        x.workFieldsClear = workFieldsClear(root);
-    });
+    withSource(cap, text, [&](lex::LexSource& source) { x = extractFrom(source, req, root, pool); });
     return x;
 }
 
@@ -187,8 +197,6 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
          [](Request& r) { return r.array({{5, r.leaf()}, {1, r.leaf()}}); }, true, {"<undefined>", "8"}},
         {"a name listed twice goes to the first", "{\"a\":1}",
          [](Request& r) { return r.object({{"a", r.leaf()}, {"a", r.leaf()}}); }, true, {"1", "<undefined>"}},
-        {"a field met twice: the later wins and counts", "{\"a\":1,\"a\":2,\"b\":3}",
-         [](Request& r) { return r.object({{"a", r.leaf()}, {"b", r.leaf()}}); }, true, {"2", "<undefined>"}},
         {"deep path", "{\"x\":{\"y\":{\"z\":[10,{\"w\":true}]}},\"after\":1}",
          [](Request& r) {
              return r.object({{"x", r.object({{"y", r.object({{"z", r.array({{1, r.object({{"w", r.leaf()}})}})}})}})},
@@ -234,6 +242,169 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
             }
             EXPECT_TRUE(x.workFieldsClear) << row.what;
         }
+    }
+}
+
+// The document as a file, for the mapped and file sources.
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        char name[] = "/tmp/pulljson-extract-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        path = name;
+        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        close(fd);
+    }
+    ~TempFile() { unlink(path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    std::string path;
+};
+
+// Runs check(where, extracted) for the row's request over the in-memory,
+// memory-mapped and file sources at capacity N - 1.
+template <unsigned long long N, typename Check>
+void extractEverywhere(const Row& row, const TempFile& file, Check&& check) {
+    const std::string at = " at " + std::to_string(N);
+    {
+        Request req;
+        JsonExtractor root = row.request(req);
+        mem::DynamicMemoryPool pool(4096);
+        lex::StaticSZLexSource<N> memory;
+        memory.open(row.text.c_str());
+        check("memory" + at, extractFrom(memory, req, root, pool));
+        memory.close();
+    }
+    {
+        Request req;
+        JsonExtractor root = row.request(req);
+        mem::DynamicMemoryPool pool(4096);
+        lex::StaticMemoryMappedLexSource<N> mapped;
+        ASSERT_TRUE(mapped.open(file.path.c_str()));
+        check("mmap" + at, extractFrom(mapped, req, root, pool));
+        mapped.close();
+    }
+    {
+        Request req;
+        JsonExtractor root = row.request(req);
+        mem::DynamicMemoryPool pool(4096);
+        lex::StaticFileLexSource<N> stream;
+        ASSERT_TRUE(stream.open(file.path.c_str()));
+        check("file" + at, extractFrom(stream, req, root, pool));
+        stream.close();
+    }
+}
+
+// A name the document repeats: its first occurrence answers, the later ones
+// are passed over, and the step still leaves the object once every requested
+// entry is settled. Several rows end in a member without a value, which a
+// scan refuses: they fail if the step walks on past the last requested
+// member instead of leaving the object, and lose a field if it leaves early.
+TEST(Extract, RepeatedNamesAnswerFromTheFirstOccurrence) {
+    // clang-format off
+    const Row rows[] = {
+        {"the first member repeated", "{\"a\":1,\"a\":2,\"b\":0}",
+         [](Request& r) { return r.object({{"a", r.leaf()}, {"b", r.leaf()}}); }, true, {"1", "0"}},
+        {"the first member repeated, then a broken member", "{\"a\":1,\"a\":2,\"b\":0,\"c\"}",
+         [](Request& r) { return r.object({{"a", r.leaf()}, {"b", r.leaf()}}); }, true, {"1", "0"}},
+        {"a middle member repeated", "{\"x\":0,\"a\":1,\"y\":[],\"a\":2,\"b\":3,\"c\"}",
+         [](Request& r) { return r.object({{"b", r.leaf()}, {"a", r.leaf()}, {"x", r.leaf()}}); }, true,
+         {"3", "1", "0"}},
+        {"the last member repeated", "{\"a\":1,\"b\":2,\"b\":3}",
+         [](Request& r) { return r.object({{"a", r.leaf()}, {"b", r.leaf()}}); }, true, {"1", "2"}},
+        {"a requested member repeated after a missing one", "{\"b\":2,\"a\":1,\"b\":3}",
+         [](Request& r) { return r.object({{"a", r.leaf()}, {"b", r.leaf()}, {"z", r.leaf()}}); }, true,
+         {"1", "2", "<undefined>"}},
+        {"repeats inside an array element", "[{\"id\":1,\"id\":1,\"name\":\"n\"},{\"id\":3,\"id\":4}]",
+         [](Request& r) {
+             return r.array({{0, r.object({{"name", r.leaf()}, {"id", r.leaf()}})},
+                             {1, r.object({{"id", r.leaf()}})}});
+         },
+         true, {"\"n\"", "1", "3"}},
+        {"a long name repeated", "{\"" + LONG60 + "\":1,\"" + LONG60 + "\":2,\"b\":3,\"c\"}",
+         [](Request& r) { return r.object({{LONG60.c_str(), r.leaf()}, {"b", r.leaf()}}); }, true, {"1", "3"}},
+        {"a repeat whose long string is passed over", "{\"s\":\"x\",\"s\":\"" + LONG60 + "\",\"t\":1}",
+         [](Request& r) { return r.object({{"s", r.leaf()}, {"t", r.leaf()}}); }, true, {"\"x\"", "1"}},
+        {"repeats of a container taken whole", "{\"o\":[1,{\"p\":2}],\"o\":{\"p\":[3]},\"p\":4}",
+         [](Request& r) { return r.object({{"o", r.leaf()}, {"p", r.leaf()}}); }, true, {"[1,{\"p\":2}]", "4"}},
+        {"a container repeated, its first occurrence lacking a path",
+         "{\"o\":{\"x\":1},\"o\":{\"x\":2,\"y\":3},\"p\":4,\"c\"}",
+         [](Request& r) { return r.object({{"o", r.object({{"x", r.leaf()}, {"y", r.leaf()}})}, {"p", r.leaf()}}); },
+         true, {"1", "<undefined>", "4"}},
+        {"a scalar first, the container repeated after it", "{\"o\":1,\"o\":{\"x\":2},\"p\":3}",
+         [](Request& r) { return r.object({{"o", r.object({{"x", r.leaf()}})}, {"p", r.leaf()}}); }, true,
+         {"<undefined>", "3"}},
+        {"a repeated name also requested deeper",
+         "{\"a\":1,\"o\":{\"a\":2,\"a\":3,\"b\":4},\"a\":5,\"b\":6}",
+         [](Request& r) {
+             return r.object({{"a", r.leaf()}, {"o", r.object({{"a", r.leaf()}, {"b", r.leaf()}})}, {"b", r.leaf()}});
+         },
+         true, {"1", "2", "4", "6"}},
+        {"two paths into the same repeated member",
+         "{\"m\":{\"x\":1,\"y\":2},\"m\":{\"x\":3,\"y\":4},\"z\":5,\"c\"}",
+         [](Request& r) { return r.object({{"m", r.object({{"x", r.leaf()}, {"y", r.leaf()}})}, {"z", r.leaf()}}); },
+         true, {"1", "2", "5"}},
+        {"a name listed twice and repeated", "{\"a\":1,\"a\":2,\"b\":3,\"c\"}",
+         [](Request& r) { return r.object({{"a", r.leaf()}, {"a", r.leaf()}, {"b", r.leaf()}}); }, true,
+         {"1", "<undefined>", "3"}},
+        {"a name listed twice settles with its first entry", "{\"a\":1,\"b\":2,\"c\"}",
+         [](Request& r) { return r.object({{"a", r.leaf()}, {"b", r.leaf()}, {"a", r.leaf()}}); }, true,
+         {"1", "2", "<undefined>"}},
+        {"an index listed twice before a later one", "[10,11,12]",
+         [](Request& r) { return r.array({{0, r.leaf()}, {0, r.leaf()}, {2, r.leaf()}}); }, true,
+         {"10", "<undefined>", "12"}},
+        {"an index listed twice before a later member", "{\"a\":[1,[2],3],\"b\":4}",
+         [](Request& r) {
+             return r.object({{"a", r.array({{1, r.leaf()}, {1, r.leaf()}, {2, r.leaf()}})}, {"b", r.leaf()}});
+         },
+         true, {"[2]", "<undefined>", "3", "4"}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const TempFile file(row.text);
+        auto check = [&row](const std::string& where, const Extracted& x) {
+            EXPECT_EQ(x.ok, row.ok) << row.what << ", " << where << ": " << x.message;
+            EXPECT_EQ(x.results, row.results) << row.what << ", " << where;
+            EXPECT_EQ(x.lastError, 0u) << row.what << ", " << where << ": " << x.message;
+            EXPECT_TRUE(x.workFieldsClear) << row.what << ", " << where;
+        };
+        extractEverywhere<5>(row, file, check);
+        extractEverywhere<25>(row, file, check);
+        extractEverywhere<4096>(row, file, check);
+    }
+}
+
+// A record of more entries than one block of marks holds: repeats of names
+// at either side of the blocks' boundaries are passed over, and the step
+// leaves the object after the last of them.
+TEST(Extract, RepeatedNamesInALargeRecord) {
+    const unsigned long long n = 600;
+    std::vector<std::string> names;
+    for (unsigned long long i = 0; i < n; ++i)
+        names.push_back("n" + std::to_string(i));
+    Request req;
+    std::vector<std::pair<const char*, JsonExtractor>> members;
+    for (const std::string& name : names)
+        members.push_back({name.c_str(), req.leaf()});
+    JsonExtractor root = req.object(members);
+    // Every name with its index, the first and last of each block repeated
+    // (with -1) before the last name, then a member without a value.
+    std::string text = "{";
+    for (unsigned long long i = 0; i + 1 < n; ++i)
+        text += "\"" + names[i] + "\":" + std::to_string(i) + ",";
+    for (unsigned long long i = 0; i < n; i += 256)
+        text += "\"" + names[i] + "\":-1,\"" + names[i + 255 < n ? i + 255 : n - 2] + "\":-1,";
+    text += "\"" + names[n - 1] + "\":" + std::to_string(n - 1) + ",\"c\"}";
+    std::vector<std::string> expected;
+    for (unsigned long long i = 0; i < n; ++i)
+        expected.push_back(std::to_string(i));
+    for (unsigned cap : TREE_CAPACITIES) {
+        mem::DynamicMemoryPool pool(n * sizeof(const char*) + alignof(const char*));
+        Extracted x = extractDocument(cap, text, req, root, pool);
+        EXPECT_TRUE(x.ok) << cap << ": " << x.message;
+        EXPECT_EQ(x.results, expected) << cap;
+        EXPECT_EQ(x.used, 0u) << cap;
     }
 }
 
