@@ -56,12 +56,11 @@ void buildRecord(Node& node, json::JsonExtractor& x, std::vector<json::JsonEleme
 }
 
 const json::JsonElement* member(const json::JsonElement& object, const std::string& name) {
-    // A name that occurs twice: the later value, as extraction keeps it.
-    const json::JsonElement* found = nullptr;
+    // A name that occurs twice: the first value, as extraction answers it.
     for (const json::JsonObjectField* f = object.value.firstField; f != nullptr; f = f->next) {
-        if (name == f->name) found = f->element;
+        if (name == f->name) return f->element;
     }
-    return found;
+    return nullptr;
 }
 
 const json::JsonElement* item(const json::JsonElement& array, unsigned long long index) {
