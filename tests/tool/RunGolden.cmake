@@ -4,8 +4,10 @@
 #         [-DSTDERR_MATCH=regex] -P RunGolden.cmake
 # ARGS separates the tool's arguments with "|" (a ";" would be split apart
 # on the way here); an argument @INPUT@ is replaced by INPUT. Standard output
-# must equal EXPECTED byte for byte, the exit status must be STATUS, and
-# standard error must match STDERR_MATCH when given (else be empty).
+# must equal EXPECTED byte for byte (an empty EXPECTED: not compared, for an
+# OUTPUT such as /dev/full that keeps nothing), the exit status must be
+# STATUS, and standard error must match STDERR_MATCH when given (else be
+# empty).
 cmake_minimum_required(VERSION 3.21)
 
 foreach(required TOOL ARGS EXPECTED STATUS)
@@ -49,15 +51,21 @@ if(DEFINED STDERR_MATCH)
 elseif(NOT errors STREQUAL "")
     list(APPEND failures "unexpected output on standard error")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}" "${EXPECTED}"
-    RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
-if(differs)
-    list(APPEND failures "standard output differs from ${EXPECTED}")
+set(actual "(not kept)\n")
+set(expected "(not compared)\n")
+if(NOT EXPECTED STREQUAL "")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}" "${EXPECTED}"
+        RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+    if(differs)
+        list(APPEND failures "standard output differs from ${EXPECTED}")
+    endif()
 endif()
 
 if(failures)
-    file(READ "${OUTPUT}" actual)
-    file(READ "${EXPECTED}" expected)
+    if(NOT EXPECTED STREQUAL "")
+        file(READ "${OUTPUT}" actual)
+        file(READ "${EXPECTED}" expected)
+    endif()
     string(REPLACE ";" "\n  " failures "${failures}")
     string(REPLACE ";" " " shown "${resolved}")
     message(FATAL_ERROR "pulljson ${shown}\n  ${failures}\n"

@@ -22,8 +22,8 @@ constexpr unsigned long long MAX_POOL_BYTES = 1ULL << 40;
 #define PULLJSON_SOURCE_OPTION_HELP                                               \
     "  --source KIND   memory (default): the whole input read into a C string,\n" \
     "                  which ends the document at its first NUL byte;\n"          \
-    "                  mmap: the file mapped into memory (not standard input,\n"  \
-    "                  not an empty file); file: the file read in blocks\n"       \
+    "                  mmap: the file mapped into memory (not standard\n"         \
+    "                  input); file: the file read in blocks\n"                   \
     "                  (standard input streams in constant memory)\n"
 
 struct CommandLine {

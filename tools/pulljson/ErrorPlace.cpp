@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ExitStatus.h"
+#include "InputSource.h"
 #include "NodeNames.h"
 
 namespace tool {
@@ -45,6 +46,12 @@ std::string describePlace(const ErrorPlace& place) {
 }
 
 int reportReaderFailure(const json::JsonReader& reader, const char* path) {
+    if (reader.lastError == json::JSON_ERROR_IO_ERROR) {
+        // The input failed, not the document: reported as an input that
+        // cannot be read at all.
+        const int reason = readFailure(*reader.source);
+        if (reason != 0) return inputFailure("read", path, std::strerror(reason));
+    }
     const std::string where = describePlace(locate(path, reader.source->position));
     if (reader.lastError != 0) {
         // The capture buffer holds the message cut to its capacity; the

@@ -25,7 +25,9 @@ std::string describePlace(const ErrorPlace& place);
 
 // Reports on standard error why `reader` stopped: "pulljson: error N:
 // MESSAGE at byte P ..." with the full message of the code, or the node it
-// stopped on when it recorded no code. Returns EXIT_DOCUMENT_ERROR.
+// stopped on when it recorded no code. Returns EXIT_DOCUMENT_ERROR; or, when
+// the input itself failed to be read, EXIT_USAGE after "pulljson: cannot
+// read PATH: REASON" with the system's reason.
 int reportReaderFailure(const json::JsonReader& reader, const char* path);
 
 // Whether the reader recorded a failure (an error code or the error node).

@@ -8,6 +8,7 @@
 #include "ExitStatus.h"
 #include "JsonText.h"
 #include "NodeNames.h"
+#include "Output.h"
 #include "json/JsonReader.h"
 
 namespace tool {
@@ -35,7 +36,7 @@ constexpr char FIND_HELP[] =
     "Exit status: 0 the search reached the end cleanly, 1 the reader stopped on\n"
     "an error or the document was cut inside an object or array (reported on\n"
     "standard error with the byte, and for a file the line and column, where it\n"
-    "stopped), 2 usage error or unreadable input.\n";
+    "stopped), 2 usage error, unreadable input or unwritable output.\n";
 
 // Joins the text of the value the reader has just read, reading on through
 // its chunks; the reader is left on its last node. False when a read fails.
@@ -91,7 +92,7 @@ int printAllValues(json::JsonReader& reader, const char* name, const char* path)
         }
         line.clear();
         if (!appendHit(reader, line, text)) return reportReaderFailure(reader, path);
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (!writeOutput(line)) return EXIT_USAGE;
     }
 }
 
@@ -121,7 +122,7 @@ int printValuesPerRoot(json::JsonReader& reader, const char* name, const char* p
             if (!appendHit(reader, line, text)) return reportReaderFailure(reader, path);
             if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY)
                 ++depth;
-            std::fwrite(line.data(), 1, line.size(), stdout);
+            if (!writeOutput(line)) return EXIT_USAGE;
         }
         if (readerFailed(reader)) return reportReaderFailure(reader, path);
         if (depth != 0) return endOfInput(reader, path);  // the input ended inside this root
@@ -139,8 +140,7 @@ int findCommand(int argc, char** argv) {
     CommandLine line;
     if (!parseCommandLine("find", argc, argv, line, OPTION_LINES)) return EXIT_USAGE;
     if (line.help) {
-        std::fputs(FIND_HELP, stdout);
-        return EXIT_CLEAN;
+        return writeOutput(FIND_HELP) ? EXIT_CLEAN : EXIT_USAGE;
     }
     if (line.operands.size() != 2) {
         return usageError(

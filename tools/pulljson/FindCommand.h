@@ -14,7 +14,8 @@ int findCommand(int argc, char** argv);
 // prefixed with the value's index. EXIT_CLEAN when the search ran to the end
 // without an error, else EXIT_DOCUMENT_ERROR after a message on standard
 // error that names the place (`path` is the input's name, "-" for standard
-// input).
+// input); EXIT_USAGE when the input could not be read or the output not
+// written.
 int printFieldValues(lex::LexSource& source, const char* name, const char* path, bool lines);
 
 }  // namespace tool

@@ -10,6 +10,7 @@
 #include "ErrorPlace.h"
 #include "ExitStatus.h"
 #include "InputSource.h"
+#include "Output.h"
 #include "PathRequest.h"
 #include "PathSyntax.h"
 #include "WatchedPool.h"
@@ -57,7 +58,7 @@ constexpr char GET_HELP[] =
     "FILE '-' is standard input.\n"
     "Exit status: 0 every path was answered, 1 the reader stopped on an error or\n"
     "the pool was too small (reported on standard error), 2 usage error (a\n"
-    "malformed path included) or unreadable input.\n";
+    "malformed path included), unreadable input or unwritable output.\n";
 
 constexpr char NO_RESULT[] = "<no result>";
 
@@ -108,8 +109,9 @@ int extractionFailure(const json::JsonReader& reader, const GetJob& job) {
     return reportReaderFailure(reader, job.file);
 }
 
-// One line per path. False when a value's text could not be written.
-bool printBlock(const GetJob& job) {
+// One line per path. EXIT_CLEAN, EXIT_DOCUMENT_ERROR when a value's text
+// could not be made, or EXIT_USAGE when standard output failed.
+int printBlock(const GetJob& job) {
     std::string line;
     for (std::size_t i = 0; i < job.pathTexts.size(); ++i) {
         line.assign(job.pathTexts[i]);
@@ -122,14 +124,14 @@ bool printBlock(const GetJob& job) {
             unsigned long long length = 0;
             if (!job.writer.write(*value, text, length)) {
                 std::fprintf(stderr, "pulljson: cannot write the value of '%s'\n", job.pathTexts[i]);
-                return false;
+                return EXIT_DOCUMENT_ERROR;
             }
             line.append(text, length);
         }
         line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (!writeOutput(line)) return EXIT_USAGE;
     }
-    return true;
+    return EXIT_CLEAN;
 }
 
 // A root scalar where the paths go deeper: extraction stops on its first
@@ -161,8 +163,9 @@ int answerPaths(lex::LexSource& source, const GetJob& job) {
                 (reader.nodeType == json::JSON_NODE_VALUE || reader.nodeType == json::JSON_NODE_VALUE_PART);
             if (!scalarRoot || !passRootScalar(reader)) return reportReaderFailure(reader, job.file);
         }
-        if (job.lines && values > 0) std::fputc('\n', stdout);
-        if (!printBlock(job)) return EXIT_DOCUMENT_ERROR;
+        if (job.lines && values > 0 && !writeOutput("\n")) return EXIT_USAGE;
+        const int printed = printBlock(job);
+        if (printed != EXIT_CLEAN) return printed;
         ++values;
         if (!job.lines) break;
     }
@@ -170,8 +173,9 @@ int answerPaths(lex::LexSource& source, const GetJob& job) {
         if (values == 0) {
             // An empty document lacks every path.
             job.request.clearResults();
-            printBlock(job);
-        } else if (reader.nodeType != json::JSON_NODE_END_DOCUMENT) {
+            return printBlock(job);
+        }
+        if (reader.nodeType != json::JSON_NODE_END_DOCUMENT) {
             std::fprintf(
                 stderr,
                 "pulljson: a second value follows the first, at %s (for several: --lines)\n",
@@ -188,8 +192,7 @@ int getCommand(int argc, char** argv) {
     CommandLine line;
     if (!parseCommandLine("get", argc, argv, line, OPTION_LINES | OPTION_POOL)) return EXIT_USAGE;
     if (line.help) {
-        std::fputs(GET_HELP, stdout);
-        return EXIT_CLEAN;
+        return writeOutput(GET_HELP) ? EXIT_CLEAN : EXIT_USAGE;
     }
     if (line.operands.size() < 2) return usageError("get", "get needs FILE and at least one PATH");
     line.input.path = line.operands[0];

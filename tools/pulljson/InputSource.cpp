@@ -20,13 +20,8 @@ bool isStandardInput(const char* path) { return std::strcmp(path, "-") == 0; }
 
 const char* displayName(const char* path) { return isStandardInput(path) ? "standard input" : path; }
 
-int inputFailure(const char* verb, const char* path, const char* reason) {
-    std::fprintf(stderr, "pulljson: cannot %s %s: %s\n", verb, displayName(path), reason);
-    return EXIT_USAGE;
-}
-
-// Catches what the sources would misreport: a directory opens as a stream on
-// Linux and then reads as an empty document.
+// A directory opens as a stream on Linux: refused before any source sees
+// it, with the same message whichever source was asked for.
 bool checkNotDirectory(const char* path, int& status) {
     struct stat info;
     if (stat(path, &info) != 0) {
@@ -67,17 +62,38 @@ bool loadText(const char* path, std::vector<char>& text, int& status) {
 }
 
 template <unsigned long long N>
+int runOnText(const char* text, const std::function<int(lex::LexSource&)>& work) {
+    lex::StaticSZLexSource<N> source;
+    source.open(text);
+    const int status = work(source);
+    source.close();
+    return status;
+}
+
+// A file whose size is 0 cannot be mapped. One that has no bytes is the
+// empty document the other sources read; one whose size says nothing of its
+// bytes (a /proc file) is left to the sources that read.
+template <unsigned long long N>
+int runOnEmptyFile(const char* path, const std::function<int(lex::LexSource&)>& work) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return inputFailure("open", path, std::strerror(errno));
+    const int c = std::fgetc(file);
+    const bool failed = std::ferror(file) != 0;
+    const int readErrno = errno;
+    std::fclose(file);
+    if (failed) return inputFailure("read", path, std::strerror(readErrno));
+    if (c != EOF) return inputFailure("map", path, "it has bytes past its size of 0 (try --source file)");
+    return runOnText<N>("", work);
+}
+
+template <unsigned long long N>
 int runWithCapacity(const InputSpec& input, const std::function<int(lex::LexSource&)>& work) {
     int status = EXIT_USAGE;
     switch (input.kind) {
         case SourceKind::MEMORY: {
             std::vector<char> text;
             if (!loadText(input.path, text, status)) return status;
-            lex::StaticSZLexSource<N> source;
-            source.open(text.data());
-            status = work(source);
-            source.close();
-            return status;
+            return runOnText<N>(text.data(), work);
         }
         case SourceKind::MAPPED: {
             if (isStandardInput(input.path)) {
@@ -88,11 +104,12 @@ int runWithCapacity(const InputSpec& input, const std::function<int(lex::LexSour
             lex::StaticMemoryMappedLexSource<N> source;
             errno = 0;
             if (!source.open(input.path)) {
+                const int mapErrno = errno;
                 struct stat info;
-                if (stat(input.path, &info) == 0 && info.st_size == 0) {
-                    return inputFailure("map", input.path, "an empty file cannot be mapped");
-                }
-                return inputFailure("map", input.path, errno != 0 ? std::strerror(errno) : "unknown failure");
+                if (stat(input.path, &info) == 0 && info.st_size == 0)
+                    return runOnEmptyFile<N>(input.path, work);
+                return inputFailure(
+                    "map", input.path, mapErrno != 0 ? std::strerror(mapErrno) : "unknown failure");
             }
             status = work(source);
             source.close();
@@ -117,6 +134,18 @@ int runWithCapacity(const InputSpec& input, const std::function<int(lex::LexSour
 }
 
 }  // namespace
+
+int inputFailure(const char* verb, const char* path, const char* reason) {
+    std::fprintf(stderr, "pulljson: cannot %s %s: %s\n", verb, displayName(path), reason);
+    return EXIT_USAGE;
+}
+
+int readFailure(const lex::LexSource& source) {
+    // Only the file source reads while the reader runs; the others have
+    // their input in memory before it starts.
+    const auto* file = dynamic_cast<const lex::FileLexSource*>(&source);
+    return file != nullptr ? file->readError : 0;
+}
 
 bool isOfferedCapacity(unsigned long long capacity) {
     for (unsigned long long offered : OFFERED_CAPACITIES) {

@@ -31,4 +31,13 @@ struct InputSpec {
 // source kind cannot read standard input (the memory-mapped one).
 int runOnInput(const InputSpec& input, const std::function<int(lex::LexSource&)>& work);
 
+// The errno of the read that failed on the input behind `source`, 0 when
+// none did (a reader's I/O error is then a character cut by the input's
+// end).
+int readFailure(const lex::LexSource& source);
+
+// "pulljson: cannot VERB PATH: REASON" on standard error (PATH "-" named
+// standard input); returns EXIT_USAGE.
+int inputFailure(const char* verb, const char* path, const char* reason);
+
 }  // namespace tool

@@ -8,6 +8,7 @@
 #include "ExitStatus.h"
 #include "JsonText.h"
 #include "NodeNames.h"
+#include "Output.h"
 #include "json/JsonReader.h"
 
 namespace tool {
@@ -40,7 +41,8 @@ constexpr char NODES_HELP[] =
     "\n"
     "FILE '-' is standard input.\n"
     "Exit status: 0 the document ended cleanly, 1 the reader stopped on an error\n"
-    "(or anywhere but the end of the document), 2 usage error or unreadable input.\n";
+    "(or anywhere but the end of the document), 2 usage error, unreadable input\n"
+    "or unwritable output.\n";
 
 void appendNode(std::string& line, const json::JsonReader& reader) {
     line += "{\"node\":\"";
@@ -77,7 +79,7 @@ int printNodes(lex::LexSource& source, const char* path) {
     while (reader.read()) {
         line.clear();
         appendNode(line, reader);
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (!writeOutput(line)) return EXIT_USAGE;
     }
     const bool clean = reader.nodeType == json::JSON_NODE_END_DOCUMENT && reader.lastError == 0;
     line = "{\"end\":\"";
@@ -85,10 +87,11 @@ int printNodes(lex::LexSource& source, const char* path) {
     line += "\",\"error\":";
     appendJsonInteger(line, reader.lastError);
     if (reader.lastError != 0) {
-        // The message is in the capture buffer even where hasValue() does
-        // not say so (the end of a chunked string).
+        // The capture buffer holds the message cut to its capacity; the
+        // code's own constant is the whole text.
+        const char* message = json::errorMessage(reader.lastError);
         line += ",\"message\":";
-        appendJsonString(line, source.captureBuffer());
+        appendJsonString(line, message != nullptr ? message : source.captureBuffer());
     }
     line += ",\"position\":";
     line += std::to_string(source.position);
@@ -99,7 +102,7 @@ int printNodes(lex::LexSource& source, const char* path) {
         }
     }
     line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (!writeOutput(line)) return EXIT_USAGE;
     if (!clean) return reportReaderFailure(reader, path);
     return EXIT_CLEAN;
 }
@@ -108,8 +111,7 @@ int nodesCommand(int argc, char** argv) {
     CommandLine line;
     if (!parseCommandLine("nodes", argc, argv, line)) return EXIT_USAGE;
     if (line.help) {
-        std::fputs(NODES_HELP, stdout);
-        return EXIT_CLEAN;
+        return writeOutput(NODES_HELP) ? EXIT_CLEAN : EXIT_USAGE;
     }
     if (line.operands.size() != 1) {
         return usageError("nodes", line.operands.empty() ? "missing FILE" : "too many operands");

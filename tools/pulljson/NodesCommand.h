@@ -12,7 +12,8 @@ int nodesCommand(int argc, char** argv);
 // the closing line. EXIT_CLEAN when it ended with JSON_NODE_END_DOCUMENT and
 // no error, else EXIT_DOCUMENT_ERROR after a report on standard error that
 // names the place (line and column too when `path`, the input's name, is a
-// file and not "-").
+// file and not "-"); EXIT_USAGE when the input could not be read or the
+// output not written.
 int printNodes(lex::LexSource& source, const char* path);
 
 }  // namespace tool

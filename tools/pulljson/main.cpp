@@ -1,7 +1,5 @@
 // pulljson: a command-line window onto the reader, for debugging documents
 // and for comparing the reader with other parsers.
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "CommandLine.h"
@@ -9,6 +7,7 @@
 #include "FindCommand.h"
 #include "GetCommand.h"
 #include "NodesCommand.h"
+#include "Output.h"
 
 #ifndef PULLJSON_VERSION
 #error "PULLJSON_VERSION comes from the project version in CMake"
@@ -43,18 +42,16 @@ constexpr char TOOL_HELP[] =
     "Errors name the byte count where the reader stopped, and for a file the\n"
     "line and column of that byte.\n"
     "Exit status: 0 the document ended cleanly, 1 the reader stopped on an error,\n"
-    "2 usage error or unreadable input.\n";
+    "2 usage error, unreadable input or unwritable output.\n";
 
 int dispatch(int argc, char** argv) {
     if (argc < 2) return tool::usageError(nullptr, "missing command");
     const char* command = argv[1];
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
-        std::fputs(TOOL_HELP, stdout);
-        return tool::EXIT_CLEAN;
+        return tool::writeOutput(TOOL_HELP) ? tool::EXIT_CLEAN : tool::EXIT_USAGE;
     }
     if (std::strcmp(command, "--version") == 0) {
-        std::fputs("pulljson " PULLJSON_VERSION "\n", stdout);
-        return tool::EXIT_CLEAN;
+        return tool::writeOutput("pulljson " PULLJSON_VERSION "\n") ? tool::EXIT_CLEAN : tool::EXIT_USAGE;
     }
     if (std::strcmp(command, "nodes") == 0) return tool::nodesCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "find") == 0) return tool::findCommand(argc - 2, argv + 2);
@@ -67,9 +64,5 @@ int dispatch(int argc, char** argv) {
 int main(int argc, char** argv) {
     int status = dispatch(argc, argv);
     // Output that never arrived is a failure, not a clean run.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "pulljson: cannot write output: %s\n", std::strerror(errno));
-        return tool::EXIT_USAGE;
-    }
-    return status;
+    return tool::finishOutput() ? status : tool::EXIT_USAGE;
 }
