@@ -6,7 +6,9 @@
 // The caller owns every record, list and result, and sets each result to
 // JSON_TYPE_UNDEFINED beforehand; a path the document lacks leaves it so.
 // Order in the lists does not matter (the document's order decides); a name
-// or index listed twice goes to its first entry.
+// or index listed twice goes to its first entry. A name the document repeats
+// in one object is answered by its first occurrence; the later ones are
+// passed over, and no other requested member is lost for them.
 //
 // A malformed request fails the extraction with JSON_ERROR_INVALID_ARGUMENT:
 // a leaf with a null `result`, and a name or index that matches in a record
