@@ -83,7 +83,10 @@ bool FileLexSource::skipToAny(
     }
     for (;;) {
         if (next_ == inputEnd && !refill()) {
-            match = stop_;
+            // match carries the stop state (end of input or a failed read),
+            // as read() would give it, not a byte.
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse): a negative state, meant as such
+            match = static_cast<short>(stop_);
             stopState = stop_;
             return false;
         }
