@@ -23,6 +23,10 @@ constexpr unsigned char JSON_ERROR_INVALID_VALUE = 15;
 constexpr unsigned char JSON_ERROR_FIELD_TOO_LONG = 16;
 // Trees and extraction: more containers nested than JSON_MAX_DEPTH allows.
 constexpr unsigned char JSON_ERROR_TOO_DEEP = 17;
+// Text that is not well-formed UTF-8, and a UTF-8 sequence that the end of
+// the input cuts; the reader stops at either.
+constexpr unsigned char JSON_ERROR_INVALID_UTF8 = 18;
+constexpr unsigned char JSON_ERROR_CUT_UTF8 = 19;
 
 inline constexpr char JSON_ERROR_UNTERMINATED_OBJECT_MSG[] = "Unterminated object";
 inline constexpr char JSON_ERROR_UNTERMINATED_ARRAY_MSG[] = "Unterminated array";
@@ -42,6 +46,8 @@ inline constexpr char JSON_ERROR_INVALID_VALUE_MSG[] = "Invalid value";
 inline constexpr char JSON_ERROR_FIELD_TOO_LONG_MSG[] =
     "Field name too long. Field names cannot be streamed.";
 inline constexpr char JSON_ERROR_TOO_DEEP_MSG[] = "Nesting too deep";
+inline constexpr char JSON_ERROR_INVALID_UTF8_MSG[] = "Invalid UTF-8";
+inline constexpr char JSON_ERROR_CUT_UTF8_MSG[] = "UTF-8 sequence cut by the end of input";
 
 // The whole message of `code` (the capture buffer may hold it cut to its
 // capacity), or null for 0 and for a code outside the table.
@@ -65,6 +71,8 @@ inline const char* errorMessage(unsigned char code) {
         case json::JSON_ERROR_INVALID_VALUE: return json::JSON_ERROR_INVALID_VALUE_MSG;
         case json::JSON_ERROR_FIELD_TOO_LONG: return json::JSON_ERROR_FIELD_TOO_LONG_MSG;
         case json::JSON_ERROR_TOO_DEEP: return json::JSON_ERROR_TOO_DEEP_MSG;
+        case json::JSON_ERROR_INVALID_UTF8: return json::JSON_ERROR_INVALID_UTF8_MSG;
+        case json::JSON_ERROR_CUT_UTF8: return json::JSON_ERROR_CUT_UTF8_MSG;
         default: return nullptr;
     }
 }

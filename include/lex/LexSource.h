@@ -4,9 +4,9 @@
 //  - read() is the raw byte pump of the input half (a string, a file, a
 //    mapping); it returns 0..255, or -1 at end of input, -2 when no input is
 //    attached, -3 when reading failed.
-//  - advanceImpl() decodes the next UTF-8 character into `ch`; `position`
-//    counts the input bytes consumed since the last reset, the current
-//    character included.
+//  - advanceImpl() decodes the next UTF-8 character into `ch`, accepting
+//    well-formed UTF-8 only; `position` counts the input bytes consumed
+//    since the last reset, the current character included.
 //  - The capture buffer belongs to the source (its capture half). capture()
 //    appends a code point as UTF-8 only while at least four bytes are free;
 //    otherwise it refuses with LEX_STATE_OUT_OF_MEMORY and the refused
@@ -31,6 +31,12 @@ constexpr signed char LEX_STATE_CLOSED = -2;
 constexpr signed char LEX_STATE_IO_ERROR = -3;
 constexpr signed char LEX_STATE_OUT_OF_MEMORY = -4;  // capture buffer full
 constexpr signed char LEX_STATE_INITIAL = -5;
+// advanceImpl() met a byte sequence that is not UTF-8 (an overlong form, a
+// surrogate, a code point past U+10FFFF, a stray or missing continuation
+// byte), or the input ended inside a sequence. `position` is then the
+// offset of the sequence's first byte.
+constexpr signed char LEX_STATE_INVALID_UTF8 = -6;
+constexpr signed char LEX_STATE_CUT_UTF8 = -7;
 
 class LexSource {
 public:
@@ -66,8 +72,9 @@ public:
     virtual ~LexSource() = default;
 
     // Reads and decodes the next character into `ch`. False, with `state`
-    // set, when nothing could be read. Continuation bytes are taken as they
-    // come (low six bits), without validation.
+    // set, when nothing could be read, and for a sequence that is not
+    // well-formed UTF-8 (LEX_STATE_INVALID_UTF8, or LEX_STATE_CUT_UTF8 where
+    // the input ends inside it; `position` then at its first byte).
     bool advanceImpl() {
         short r = readByte();
         if (r < 0) {
@@ -226,6 +233,7 @@ protected:
 
 private:
     bool advanceMultiByte();
+    bool failSequence(unsigned long long start, signed char reason);
     void captureMultiByte(unsigned cp);
 };
 

@@ -24,6 +24,12 @@ void JsonReader::error(const lex::LexSource& failed) {
     } else if (failed.state == lex::LEX_STATE_IO_ERROR) {
         error(JSON_ERROR_IO_ERROR, JSON_ERROR_IO_ERROR_MSG);
         nodeType = JSON_NODE_ERROR;
+    } else if (failed.state == lex::LEX_STATE_INVALID_UTF8) {
+        error(JSON_ERROR_INVALID_UTF8, JSON_ERROR_INVALID_UTF8_MSG);
+        nodeType = JSON_NODE_ERROR;
+    } else if (failed.state == lex::LEX_STATE_CUT_UTF8) {
+        error(JSON_ERROR_CUT_UTF8, JSON_ERROR_CUT_UTF8_MSG);
+        nodeType = JSON_NODE_ERROR;
     }
 }
 

@@ -53,9 +53,8 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
     for (;;) {
         switch (s.state) {
             case lex::LEX_STATE_IO_ERROR:
-                error(JSON_ERROR_IO_ERROR, JSON_ERROR_IO_ERROR_MSG);
-                nodeType = JSON_NODE_ERROR;
-                return false;
+            case lex::LEX_STATE_INVALID_UTF8:
+            case lex::LEX_STATE_CUT_UTF8: error(s); return false;
             case lex::LEX_STATE_OUT_OF_MEMORY:
                 error(JSON_ERROR_OUT_OF_MEMORY, JSON_ERROR_OUT_OF_MEMORY_MSG);
                 return false;

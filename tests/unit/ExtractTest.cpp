@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FailingPool.h"
+#include "TempFile.h"
 #include "TreeSupport.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
@@ -245,22 +246,7 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
     }
 }
 
-// The document as a file, for the mapped and file sources.
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        char name[] = "/tmp/pulljson-extract-XXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        path = name;
-        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
-    }
-    ~TempFile() { unlink(path.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::string path;
-};
+using testsupport::TempFile;
 
 // Runs check(where, extracted) for the row's request over the in-memory,
 // memory-mapped and file sources at capacity N - 1.

@@ -32,25 +32,6 @@ TEST(LexSource, DecodesOneToFourByteCharacters) {
     EXPECT_FALSE(s.advanceImpl());
 }
 
-TEST(LexSource, CutSequenceIsAnIoError) {
-    StaticSZLexSource<25> s;
-    s.open("\xE2");
-    EXPECT_FALSE(s.advanceImpl());
-    EXPECT_EQ(s.state, lex::LEX_STATE_IO_ERROR);
-    EXPECT_EQ(s.position, 1u);
-}
-
-TEST(LexSource, StrayContinuationByteSwallowsTheNextByte) {
-    StaticSZLexSource<25> s;
-    s.open(
-        "\x80"
-        "AB");
-    ASSERT_TRUE(s.advanceImpl());
-    EXPECT_EQ(s.ch, 0x01);
-    ASSERT_TRUE(s.advanceImpl());
-    EXPECT_EQ(s.ch, 'B');
-}
-
 TEST(LexSource, CaptureKeepsFourBytesInReserve) {
     StaticSZLexSource<25> s;
     s.open("x");
@@ -207,23 +188,51 @@ TEST(LexSource, ResetReturnsToTheInitialState) {
     EXPECT_STREQ(s.captureBuffer(), "");
 }
 
-}  // namespace
-
-namespace {
-
-// An overlong two-byte form decodes to an ASCII character; every scan takes
-// the decoded character as the first candidate, so all sources agree.
-TEST(LexSource, ScansAgreeOnAnOverlongCurrentCharacter) {
-    const char* text = "\xC1\x9Dx]";
-    StaticSZLexSource<25> fast;
-    fast.open(text);
-    GenericSource generic(text);
-    for (lex::LexSource* s : {static_cast<lex::LexSource*>(&fast), static_cast<lex::LexSource*>(&generic)}) {
-        ASSERT_TRUE(s->advanceImpl());
-        ASSERT_EQ(s->ch, ']');
-        EXPECT_TRUE(s->skipToAny("]"));
-        EXPECT_EQ(s->position, 2u);
-        EXPECT_EQ(s->read(), 'x');
+// Well-formed UTF-8 only: an ill-formed or cut sequence stops the source at
+// the sequence's first byte, with the well-formed edges of each range
+// decoded as before.
+TEST(LexSource, DecodesWellFormedUtf8Only) {
+    struct Row {
+        const char* text;
+        signed char state;  // of the second advance (the first takes "a")
+        int ch;
+        unsigned long long position;
+    } rows[] = {
+        {"a\xC2\x80", lex::LEX_STATE_OK, 0x80, 3},
+        {"a\xE0\xA0\x80", lex::LEX_STATE_OK, 0x800, 4},
+        {"a\xED\x9F\xBF", lex::LEX_STATE_OK, 0xD7FF, 4},
+        {"a\xEE\x80\x80", lex::LEX_STATE_OK, 0xE000, 4},
+        {"a\xF0\x90\x80\x80", lex::LEX_STATE_OK, 0x10000, 5},
+        {"a\xF4\x8F\xBF\xBF", lex::LEX_STATE_OK, 0x10FFFF, 5},
+        {"a\x80"
+         "AB",
+         lex::LEX_STATE_INVALID_UTF8,
+         0,
+         1},                                                       // a stray continuation byte
+        {"a\xC3(", lex::LEX_STATE_INVALID_UTF8, 0, 1},             // a missing continuation byte
+        {"a\xC0\xAF", lex::LEX_STATE_INVALID_UTF8, 0, 1},          // overlong "/"
+        {"a\xC1\x9D", lex::LEX_STATE_INVALID_UTF8, 0, 1},          // overlong "]"
+        {"a\xE0\x80\xA2", lex::LEX_STATE_INVALID_UTF8, 0, 1},      // overlong quote
+        {"a\xF0\x8F\xBF\xBF", lex::LEX_STATE_INVALID_UTF8, 0, 1},  // overlong U+FFFF
+        {"a\xED\xA0\x80", lex::LEX_STATE_INVALID_UTF8, 0, 1},      // a surrogate
+        {"a\xF4\x90\x80\x80", lex::LEX_STATE_INVALID_UTF8, 0, 1},  // past U+10FFFF
+        {"a\xF5\x80\x80\x80", lex::LEX_STATE_INVALID_UTF8, 0, 1},
+        {"a\xFF", lex::LEX_STATE_INVALID_UTF8, 0, 1},
+        {"a\xE2\x82", lex::LEX_STATE_CUT_UTF8, 0, 1},
+        {"a\xF0\x9F\x98", lex::LEX_STATE_CUT_UTF8, 0, 1},
+    };
+    for (const Row& row : rows) {
+        StaticSZLexSource<25> fast;
+        fast.open(row.text);
+        GenericSource generic(row.text);
+        for (lex::LexSource* s :
+             {static_cast<lex::LexSource*>(&fast), static_cast<lex::LexSource*>(&generic)}) {
+            ASSERT_TRUE(s->advanceImpl()) << row.text;
+            EXPECT_EQ(s->advanceImpl(), row.state == lex::LEX_STATE_OK) << row.text;
+            EXPECT_EQ(s->state, row.state) << row.text;
+            EXPECT_EQ(s->ch, row.ch) << row.text;
+            EXPECT_EQ(s->position, row.position) << row.text;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFile.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
 #include "lex/MemoryMappedLexSource.h"
@@ -66,22 +67,7 @@ std::vector<Read> readNumbers(lex::LexSource& source) {
     return out;
 }
 
-// The document as a file, for the mapped and file sources.
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        char name[] = "/tmp/pulljson-numbers-XXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        path = name;
-        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
-    }
-    ~TempFile() { unlink(path.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::string path;
-};
+using testsupport::TempFile;
 
 // Every source at capacity N reads the same numbers.
 template <unsigned long long N>

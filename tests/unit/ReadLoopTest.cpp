@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"{x}", "{ | OBJECT"},
         TraceCase{"[\"a\nb\"]", "[ | VALUE 3"},
         TraceCase{"\"\\u00e9\\ud83d\\ude00\"", "S:\xC3\xA9\xF0\x9F\x98\x80 | END"},
-        TraceCase{"[\"\xE2", "[ | ERROR 14"},
-        TraceCase{"[123\xE5]", "[ | ERROR 14"},  // a cut sequence inside a number stops reading
+        TraceCase{"[\"\xE2", "[ | ERROR 19"},    // cut by the end of the input
+        TraceCase{"[123\xE5]", "[ | ERROR 18"},  // a sequence without its continuation bytes
         // A malformed escape that stops on a quote is no closing quote.
         TraceCase{"[\"\\u00A\"]", "[ | VALUE 3"},
         TraceCase{"[\"\\uD800\\\"]", "[ | VALUE 3"},

@@ -228,12 +228,11 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
     md += "\n";
     md +=
         "Numbers of any size are accepted; one that leaves the 64-bit integer range is a real, and "
-        "one beyond the range of a double is infinite (or zero). UTF-8 is decoded, not validated: a "
-        "lead byte takes as many following bytes as it announces, whatever they are (the bytes 80 to "
-        "DF and F8 to FF count as the lead of a two-byte sequence), so a sequence cut short before "
-        "the closing quote swallows the quote and the string runs on to the end of the input "
-        "(error 3), and a sequence that decodes to the code point 0 ends the string as a NUL byte "
-        "would (error 3). A `\\u` escape gives its code point whether or not it is a surrogate: a lone "
+        "one beyond the range of a double is infinite (or zero), each read as the double nearest to its "
+        "text. Only well-formed UTF-8 is decoded: an overlong form, an encoded surrogate, a code point "
+        "past U+10FFFF, a stray or missing continuation byte and the bytes C0, C1 and F5 to FF stop the "
+        "reader with error 18 where the sequence starts, and a sequence that the end of the input cuts "
+        "with error 19. A `\\u` escape gives its code point whether or not it is a surrogate: a lone "
         "low surrogate is kept, in its three-byte form; a high surrogate is combined with whatever "
         "`\\u` escape follows it; a high surrogate followed by anything else stops the string "
         "there, which is error 3 unless that character is the double quote, which then ends the "

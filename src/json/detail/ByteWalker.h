@@ -30,8 +30,8 @@ public:
     bool valid() const { return valid_; }
     int ch() const { return ch_; }
 
-    // advanceImpl(): the next character, decoded the same way (continuation
-    // bytes taken as they come).
+    // advanceImpl(): the next character, decoded the same way. A sequence
+    // that is not well-formed UTF-8 is refused: the source reports it.
     bool advance() {
         if (!available(0)) return false;
         const int lead = static_cast<unsigned char>(*next_);
@@ -42,13 +42,19 @@ public:
             state_ = lex::LEX_STATE_OK;
             return true;
         }
+        int low;
+        int high;
+        if (!lex::detail::wellFormedLead(lead, low, high)) return false;
         int continuations;
         int value = lex::detail::leadBits(lead, continuations);
         for (int i = 1; i <= continuations; ++i) {
             if (!available(i)) return false;  // the source reports the cut
+            const int c = static_cast<unsigned char>(next_[i]);
+            if (c < low || c > high) return false;
+            low = 0x80;
+            high = 0xBF;
+            value |= (c & 0x3F) << ((continuations - i) * 6);
         }
-        for (int i = 1; i <= continuations; ++i)
-            value |= (static_cast<unsigned char>(next_[i]) & 0x3F) << ((continuations - i) * 6);
         ch_ = value;
         next_ += continuations + 1;
         position_ += static_cast<unsigned long long>(continuations) + 1;

@@ -1,0 +1,90 @@
+// Text that is not UTF-8 stops the reader with its own error, at the offset
+// where the bad sequence starts, through every source and capacity; the
+// text around it is never changed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempFile.h"
+#include "json/JsonReader.h"
+#include "lex/FileLexSource.h"
+#include "lex/MemoryMappedLexSource.h"
+#include "lex/SZLexSource.h"
+
+namespace {
+
+using testsupport::TempFile;
+
+struct Stop {
+    unsigned char error;
+    unsigned long long position;
+    std::string strings;  // every string value read before the stop, joined by '|'
+};
+
+Stop readToStop(lex::LexSource& source) {
+    json::JsonReader reader(source);
+    Stop stop{0, 0, ""};
+    std::string text;
+    while (reader.read()) {
+        if (reader.valueType != json::JSON_TYPE_STRING) continue;
+        if (reader.nodeType == json::JSON_NODE_VALUE_PART || reader.nodeType == json::JSON_NODE_VALUE)
+            text += reader.value();
+        if (reader.nodeType == json::JSON_NODE_VALUE || reader.nodeType == json::JSON_NODE_END_VALUE_PART) {
+            stop.strings += text + "|";
+            text.clear();
+        }
+    }
+    stop.error = reader.lastError;
+    stop.position = source.position;
+    return stop;
+}
+
+template <unsigned long long N>
+void expectEverywhere(const std::string& doc, const Stop& want) {
+    TempFile file(doc);
+    lex::StaticSZLexSource<N> memory;
+    memory.open(doc.c_str());
+    lex::StaticMemoryMappedLexSource<N> mapped;
+    ASSERT_TRUE(mapped.open(file.path.c_str()));
+    lex::StaticFileLexSource<N> stream;
+    ASSERT_TRUE(stream.open(file.path.c_str()));
+    const char* names[] = {"memory", "mmap", "file"};
+    lex::LexSource* sources[] = {&memory, &mapped, &stream};
+    for (int i = 0; i < 3; ++i) {
+        const Stop got = readToStop(*sources[i]);
+        EXPECT_EQ(got.error, want.error) << names[i] << " at " << N << ": " << testing::PrintToString(doc);
+        EXPECT_EQ(got.position, want.position)
+            << names[i] << " at " << N << ": " << testing::PrintToString(doc);
+        EXPECT_EQ(got.strings, want.strings)
+            << names[i] << " at " << N << ": " << testing::PrintToString(doc);
+    }
+    mapped.close();
+    stream.close();
+}
+
+TEST(Utf8, IllFormedTextIsAnErrorWhereItStarts) {
+    constexpr unsigned char INVALID = json::JSON_ERROR_INVALID_UTF8;
+    constexpr unsigned char CUT = json::JSON_ERROR_CUT_UTF8;
+    const struct {
+        std::string doc;
+        Stop stop;
+    } rows[] = {
+        {"[\"\xC3(\"]", {INVALID, 2, ""}},             // the "(" is not taken as a continuation
+        {"[\"\xC0\xAF\"]", {INVALID, 2, ""}},          // overlong "/"
+        {"[\"a\xC0\xA2,1]", {INVALID, 3, ""}},         // an overlong quote does not end the string
+        {"[\"ok\",\"\x80\"]", {INVALID, 7, "ok|"}},    // a stray continuation byte
+        {"[1,\xA0 2]", {INVALID, 3, ""}},              // between tokens too
+        {"{\"\xED\xA0\x80\":1}", {INVALID, 2, ""}},    // an encoded surrogate, in a name
+        {"[\"\xF4\x90\x80\x80\"]", {INVALID, 2, ""}},  // past U+10FFFF
+        {"[\"" + std::string(30, 'x') + "\xE0\x80\x80\"]", {INVALID, 32, ""}},  // after a chunk
+        {"[\"\xE2\x82", {CUT, 2, ""}},  // the input ends inside the sequence
+        {"[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"]", {0, 13, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80|"}},
+    };
+    for (const auto& row : rows) {
+        expectEverywhere<5>(row.doc, row.stop);
+        expectEverywhere<25>(row.doc, row.stop);
+        expectEverywhere<4096>(row.doc, row.stop);
+    }
+}
+
+}  // namespace
