@@ -27,6 +27,10 @@ constexpr unsigned char JSON_ERROR_TOO_DEEP = 17;
 // the input cuts; the reader stops at either.
 constexpr unsigned char JSON_ERROR_INVALID_UTF8 = 18;
 constexpr unsigned char JSON_ERROR_CUT_UTF8 = 19;
+// A string's escape that is none (\x, bad hexadecimal digits), and a
+// \u escape of a surrogate that has no partner.
+constexpr unsigned char JSON_ERROR_INVALID_ESCAPE = 20;
+constexpr unsigned char JSON_ERROR_LONE_SURROGATE = 21;
 
 inline constexpr char JSON_ERROR_UNTERMINATED_OBJECT_MSG[] = "Unterminated object";
 inline constexpr char JSON_ERROR_UNTERMINATED_ARRAY_MSG[] = "Unterminated array";
@@ -48,6 +52,8 @@ inline constexpr char JSON_ERROR_FIELD_TOO_LONG_MSG[] =
 inline constexpr char JSON_ERROR_TOO_DEEP_MSG[] = "Nesting too deep";
 inline constexpr char JSON_ERROR_INVALID_UTF8_MSG[] = "Invalid UTF-8";
 inline constexpr char JSON_ERROR_CUT_UTF8_MSG[] = "UTF-8 sequence cut by the end of input";
+inline constexpr char JSON_ERROR_INVALID_ESCAPE_MSG[] = "Invalid escape";
+inline constexpr char JSON_ERROR_LONE_SURROGATE_MSG[] = "Lone surrogate escape";
 
 // The whole message of `code` (the capture buffer may hold it cut to its
 // capacity), or null for 0 and for a code outside the table.
@@ -73,6 +79,8 @@ inline const char* errorMessage(unsigned char code) {
         case json::JSON_ERROR_TOO_DEEP: return json::JSON_ERROR_TOO_DEEP_MSG;
         case json::JSON_ERROR_INVALID_UTF8: return json::JSON_ERROR_INVALID_UTF8_MSG;
         case json::JSON_ERROR_CUT_UTF8: return json::JSON_ERROR_CUT_UTF8_MSG;
+        case json::JSON_ERROR_INVALID_ESCAPE: return json::JSON_ERROR_INVALID_ESCAPE_MSG;
+        case json::JSON_ERROR_LONE_SURROGATE: return json::JSON_ERROR_LONE_SURROGATE_MSG;
         default: return nullptr;
     }
 }

@@ -9,6 +9,10 @@
 
 namespace json {
 
+// Why undecorate stopped inside an escape.
+constexpr int JSON_ESCAPE_INVALID = -1;
+constexpr int JSON_ESCAPE_LONE_SURROGATE = -2;
+
 class JsonUtility {
 public:
     // Steps over tab, line feed, carriage return and space. True when the
@@ -22,7 +26,11 @@ public:
     // return, on a negative source state, or with LEX_STATE_OUT_OF_MEMORY
     // when fewer than four capture bytes are free (an escape is never
     // consumed without being captured). False after consuming part of a
-    // malformed escape, the source on the offending character.
+    // malformed escape, the source on the offending character and
+    // `codePoint` JSON_ESCAPE_INVALID (not an escape, or bad hexadecimal
+    // digits) or JSON_ESCAPE_LONE_SURROGATE (a low surrogate alone, or a
+    // high one without a low surrogate escape right after it); 0 when the
+    // input ended inside the escape.
     static bool undecorate(lex::LexSource& source, int& codePoint, bool capture);
 
     // Four hexadecimal digits of a \u escape into `value` (0 becomes '?').

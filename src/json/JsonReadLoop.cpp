@@ -65,10 +65,10 @@ bool lexToken(JsonReader& r, bool number) {
 }
 
 // Captures string characters until undecorate stops (with `bounded`, also
-// when three or fewer capture bytes are free). False when it stopped inside
-// a malformed escape, which consumed part of it: a cut "\u00A" can leave
-// the source on a quote that is not the string's end.
-bool captureStringPart(lex::LexSource& s, bool bounded) {
+// when three or fewer capture bytes are free). The error of a malformed
+// escape it stopped inside, or 0: a cut "\u00A" can leave the source on a
+// quote that is not the string's end.
+unsigned char captureStringPart(lex::LexSource& s, bool bounded) {
     // PERF NOTE: plain ASCII characters go straight into the buffer, in runs
     // where the source allows; what undecorate would do with them is exactly
     // this. Everything else (escapes, other code points, the characters that
@@ -76,12 +76,26 @@ bool captureStringPart(lex::LexSource& s, bool bounded) {
     int cp;
     for (;;) {
         detail::captureStringRun(s);
-        if (bounded && s.captureRoom() <= 3) return true;
+        if (bounded && s.captureRoom() <= 3) return 0;
         // What undecorate refuses without consuming anything (the closing
         // quote, above all), tested here.
-        if (s.state < 0 || detail::endsString(s.ch)) return true;
+        if (s.state < 0 || detail::endsString(s.ch)) return 0;
         const unsigned long long before = s.position;
-        if (!JsonUtility::undecorate(s, cp, true)) return s.position == before;
+        if (!JsonUtility::undecorate(s, cp, true)) {
+            if (s.position == before) return 0;
+            return cp == JSON_ESCAPE_LONE_SURROGATE ? JSON_ERROR_LONE_SURROGATE : JSON_ERROR_INVALID_ESCAPE;
+        }
+    }
+}
+
+// The error of a string that did not end at its closing quote.
+inline void stringError(JsonReader& r, unsigned char fault) {
+    if (fault == JSON_ERROR_LONE_SURROGATE) {
+        r.error(JSON_ERROR_LONE_SURROGATE, JSON_ERROR_LONE_SURROGATE_MSG);
+    } else if (fault == JSON_ERROR_INVALID_ESCAPE) {
+        r.error(JSON_ERROR_INVALID_ESCAPE, JSON_ERROR_INVALID_ESCAPE_MSG);
+    } else {
+        r.error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
     }
 }
 
@@ -213,7 +227,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                     }
                     return false;
                 }
-                const bool clean = captureStringPart(s, false);
+                const unsigned char fault = captureStringPart(s, false);
                 if (s.state < lex::LEX_STATE_EOF) {
                     if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
                         lexState.status = 0;  // the closing quote is still ahead
@@ -224,8 +238,8 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                     error(s);
                     return false;
                 }
-                if (!clean || s.state != lex::LEX_STATE_OK || s.ch != '"') {
-                    error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                if (fault != 0 || s.state != lex::LEX_STATE_OK || s.ch != '"') {
+                    stringError(*this, fault);
                     return false;
                 }
                 if (advanceFailedWithError(s)) {
@@ -318,19 +332,19 @@ bool JsonReader::readValuePart() {
                 nodeType = JSON_NODE_END_VALUE_PART;
                 return true;
             }
-            const bool clean = captureStringPart(s, true);
+            const unsigned char fault = captureStringPart(s, true);
             if (s.captureRoom() <= 3) return true;
             if (s.state < lex::LEX_STATE_EOF) {
                 if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) return true;
                 error(s);
                 return false;
             }
-            if (!clean || s.state != lex::LEX_STATE_OK || s.ch != '"') {
+            if (fault != 0 || s.state != lex::LEX_STATE_OK || s.ch != '"') {
                 // The value cannot go on: the reader leaves its chunks, as
                 // for a string that was never chunked, so that the next
                 // read() passes over the bad text instead of stopping on it
                 // again.
-                error(JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+                stringError(*this, fault);
                 nodeType = JSON_NODE_VALUE;
                 return false;
             }

@@ -19,6 +19,13 @@ inline int hexDigit(int c) {
     return -1;
 }
 
+// A malformed escape: `why` in `codePoint`, unless the source failed or the
+// input ended while it was read (then 0: the string is cut, not malformed).
+inline bool malformedEscape(const lex::LexSource& source, int& codePoint, int why) {
+    codePoint = source.state >= lex::LEX_STATE_EOF && source.state != lex::LEX_STATE_EOF ? why : 0;
+    return false;
+}
+
 }  // namespace
 
 bool JsonUtility::decodeUnicodeEscape(lex::LexSource& source, int& value) {
@@ -47,6 +54,9 @@ bool JsonUtility::undecorate(lex::LexSource& source, int& codePoint, bool captur
         source.advanceImpl();
         return true;
     }
+    // Inside an escape a false result tells why in `codePoint`: 0 when the
+    // input ended or the source failed, else what was wrong with it.
+    codePoint = 0;
     if (!source.advanceImpl()) return false;
     switch (source.ch) {
         case '"':
@@ -59,19 +69,29 @@ bool JsonUtility::undecorate(lex::LexSource& source, int& codePoint, bool captur
         case 't': codePoint = 9; break;
         case 'u': {
             if (!source.advanceImpl()) return false;
-            if (!decodeUnicodeEscape(source, codePoint)) return false;
+            if (!decodeUnicodeEscape(source, codePoint))
+                return malformedEscape(source, codePoint, JSON_ESCAPE_INVALID);
+            if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+                return malformedEscape(source, codePoint, JSON_ESCAPE_LONE_SURROGATE);
+            }
             if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
-                // A high surrogate must be followed by a second escape; the
-                // pair is combined whatever the second value is.
-                if (source.ch != '\\' || !source.advanceImpl()) return false;
-                if (source.ch != 'u' || !source.advanceImpl()) return false;
+                // A high surrogate pairs with a low surrogate escape right
+                // after it, and with nothing else.
+                if (source.ch != '\\') return malformedEscape(source, codePoint, JSON_ESCAPE_LONE_SURROGATE);
+                if (!source.advanceImpl()) return false;
+                if (source.ch != 'u') return malformedEscape(source, codePoint, JSON_ESCAPE_LONE_SURROGATE);
+                if (!source.advanceImpl()) return false;
                 int low;
-                if (!decodeUnicodeEscape(source, low)) return false;
+                if (!decodeUnicodeEscape(source, low))
+                    return malformedEscape(source, codePoint, JSON_ESCAPE_INVALID);
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return malformedEscape(source, codePoint, JSON_ESCAPE_LONE_SURROGATE);
                 codePoint = codePoint * 1024 + low - 0x35FDC00;
             }
             return capture ? source.capture(codePoint) : true;
         }
-        default: return false;  // invalid escape: the source stays on the letter
+        default:
+            return malformedEscape(source, codePoint, JSON_ESCAPE_INVALID);  // the source stays on the letter
     }
     if (capture && !source.capture(codePoint)) return false;
     source.advanceImpl();

@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"\\u00e9\\u00E9\"", "\xC3\xA9\xC3\xA9", '"'},
         StringCase{"\\u0000\"", "?", '"'},
         StringCase{"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80", '"'},
-        StringCase{"\\uDE00\"", "\xED\xB8\x80", '"'},  // lone low surrogate
+        StringCase{"\\uDE00\"", "", '"'},  // a lone low surrogate is refused
         StringCase{"\\uD83Dx\"", "", 'x'},
+        StringCase{"\\uD800\\u0041\"", "", '"'},  // a high surrogate takes no other escape
         StringCase{"\\uD83D\\n\"", "", 'n'},
         StringCase{"\\x\"", "", 'x'},
         StringCase{"\\a\"", "", 'a'},
@@ -321,6 +322,32 @@ TEST(LexNumber, RejectionCapturesTheOffendingCharacter) {
     EXPECT_EQ(r.state.status, 0);
     EXPECT_EQ(r.text, "1.x");
     EXPECT_EQ(r.stopChar, 'x');
+}
+
+// Inside a malformed escape undecorate says why.
+TEST(Undecorate, MalformedEscapesSayWhy) {
+    const struct {
+        const char* body;
+        int why;
+    } rows[] = {
+        {"\\x\"", json::JSON_ESCAPE_INVALID},
+        {"\\u12G4\"", json::JSON_ESCAPE_INVALID},
+        {"\\uD83D\\u12G4\"", json::JSON_ESCAPE_INVALID},
+        {"\\uDE00\"", json::JSON_ESCAPE_LONE_SURROGATE},
+        {"\\uD83Dx\"", json::JSON_ESCAPE_LONE_SURROGATE},
+        {"\\uD83D\\n\"", json::JSON_ESCAPE_LONE_SURROGATE},
+        {"\\uD800\\u0041\"", json::JSON_ESCAPE_LONE_SURROGATE},
+        {"\\uDBFF\\uFFFF\"", json::JSON_ESCAPE_LONE_SURROGATE},
+        {"\\uD83D", 0},  // the input ends inside it: cut, not malformed
+    };
+    for (const auto& row : rows) {
+        lex::StaticSZLexSource<64> s;
+        s.open(row.body);
+        s.advanceImpl();
+        int cp = 12345;
+        EXPECT_FALSE(JsonUtility::undecorate(s, cp, true)) << row.body;
+        EXPECT_EQ(cp, row.why) << row.body;
+    }
 }
 
 struct LiteralCase {

@@ -64,9 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"[\"\xE2", "[ | ERROR 19"},    // cut by the end of the input
         TraceCase{"[123\xE5]", "[ | ERROR 18"},  // a sequence without its continuation bytes
         // A malformed escape that stops on a quote is no closing quote.
-        TraceCase{"[\"\\u00A\"]", "[ | VALUE 3"},
-        TraceCase{"[\"\\uD800\\\"]", "[ | VALUE 3"},
-        TraceCase{"[\"\\uDADA\"]", "[ | VALUE 3"}));
+        TraceCase{"[\"\\u00A\"]", "[ | VALUE 20"},     // an invalid escape
+        TraceCase{"[\"\\uD800\\\"]", "[ | VALUE 21"},  // a lone surrogate
+        TraceCase{"[\"\\uDADA\"]", "[ | VALUE 21"},
+        TraceCase{"[\"\\uD800\\u0041\", \"\\udbff\\uffff\"]", "[ | VALUE 21"},
+        TraceCase{"[\"\\uDC00\"]", "[ | VALUE 21"}));
 
 TEST(ReadLoop, ObjectDepthFollowsTheBraces) {
     lex::StaticSZLexSource<25> s;

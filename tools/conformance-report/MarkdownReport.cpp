@@ -232,11 +232,10 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         "text. Only well-formed UTF-8 is decoded: an overlong form, an encoded surrogate, a code point "
         "past U+10FFFF, a stray or missing continuation byte and the bytes C0, C1 and F5 to FF stop the "
         "reader with error 18 where the sequence starts, and a sequence that the end of the input cuts "
-        "with error 19. A `\\u` escape gives its code point whether or not it is a surrogate: a lone "
-        "low surrogate is kept, in its three-byte form; a high surrogate is combined with whatever "
-        "`\\u` escape follows it; a high surrogate followed by anything else stops the string "
-        "there, which is error 3 unless that character is the double quote, which then ends the "
-        "string without the surrogate. A byte order mark is not whitespace.\n\n";
+        "with error 19. A `\\u` escape of a surrogate must be a high one followed at once by a `\\u` "
+        "escape of a low one; a lone surrogate of either kind is error 21, and an escape that is none "
+        "(a letter other than those of JSON, hexadecimal digits missing) is error 20. A byte order mark "
+        "is not whitespace.\n\n";
 
     // --- NUL bytes ------------------------------------------------------------
     md += "## Documents with a NUL byte\n\n";
