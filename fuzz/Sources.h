@@ -91,16 +91,12 @@ struct SourceProbe {
         FUZZ_REQUIRE(s.position <= inputBytes, "position counts more bytes than the input has");
         FUZZ_REQUIRE(
             s.state >= lex::LEX_STATE_CUT_UTF8 && s.state <= lex::LEX_STATE_OK, "unknown source state");
-        // A sequence that is not UTF-8 is reported at its first byte; the
-        // bytes read to find that out lie behind the cursor.
-        const bool badSequence = s.state == lex::LEX_STATE_INVALID_UTF8 || s.state == lex::LEX_STATE_CUT_UTF8;
         if (memory != nullptr) {
             FUZZ_REQUIRE(
                 memory->cursor >= textBegin && memory->cursor <= textBegin + inputBytes,
                 "in-memory cursor outside the text");
-            const auto consumed = static_cast<unsigned long long>(memory->cursor - textBegin);
             FUZZ_REQUIRE(
-                badSequence ? consumed >= s.position && consumed - s.position <= 4 : consumed == s.position,
+                static_cast<unsigned long long>(memory->cursor - textBegin) == s.position,
                 "in-memory cursor and position disagree");
         }
         if (mapped != nullptr) {
@@ -108,9 +104,8 @@ struct SourceProbe {
             FUZZ_REQUIRE(
                 mapped->cursor >= mapped->begin && mapped->cursor <= mapped->begin + mapped->mappedSize,
                 "mapped cursor outside the mapping");
-            const auto consumed = static_cast<unsigned long long>(mapped->cursor - mapped->begin);
             FUZZ_REQUIRE(
-                badSequence ? consumed >= s.position && consumed - s.position <= 4 : consumed == s.position,
+                static_cast<unsigned long long>(mapped->cursor - mapped->begin) == s.position,
                 "mapped cursor and position disagree");
         }
     }

@@ -33,8 +33,8 @@ constexpr signed char LEX_STATE_OUT_OF_MEMORY = -4;  // capture buffer full
 constexpr signed char LEX_STATE_INITIAL = -5;
 // advanceImpl() met a byte sequence that is not UTF-8 (an overlong form, a
 // surrogate, a code point past U+10FFFF, a stray or missing continuation
-// byte), or the input ended inside a sequence. `position` is then the
-// offset of the sequence's first byte.
+// byte), or the input ended inside a sequence. `position` still counts the
+// bytes consumed: the sequence's, up to the byte that showed it is bad.
 constexpr signed char LEX_STATE_INVALID_UTF8 = -6;
 constexpr signed char LEX_STATE_CUT_UTF8 = -7;
 
@@ -74,7 +74,7 @@ public:
     // Reads and decodes the next character into `ch`. False, with `state`
     // set, when nothing could be read, and for a sequence that is not
     // well-formed UTF-8 (LEX_STATE_INVALID_UTF8, or LEX_STATE_CUT_UTF8 where
-    // the input ends inside it; `position` then at its first byte).
+    // the input ends inside it).
     bool advanceImpl() {
         short r = readByte();
         if (r < 0) {
@@ -233,7 +233,7 @@ protected:
 
 private:
     bool advanceMultiByte();
-    bool failSequence(unsigned long long start, signed char reason);
+    bool failSequence(signed char reason);
     void captureMultiByte(unsigned cp);
 };
 

@@ -301,8 +301,13 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
                 return false;
             }
-            detail::skipWhiteSpace(s);
-            if (lexState.status != 0 && s.state >= lex::LEX_STATE_EOF && endsToken(*this, tokenEnd)) {
+            // A source that fails after the literal stops reading, as after
+            // a number.
+            if (!detail::skipWhiteSpace(s)) {
+                error(s);
+                return false;
+            }
+            if (lexState.status != 0 && endsToken(*this, tokenEnd)) {
                 nodeType = JSON_NODE_VALUE;
                 return true;
             }

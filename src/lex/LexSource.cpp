@@ -13,20 +13,17 @@ void LexSource::reset() {
 }
 
 bool LexSource::advanceMultiByte() {
-    // The sequence's first byte has been counted: an ill-formed or cut
-    // sequence is reported where it starts, whatever it took to find out.
-    const unsigned long long start = position - 1;
     const int lead = ch;
     int low;
     int high;
-    if (!detail::wellFormedLead(lead, low, high)) return failSequence(start, LEX_STATE_INVALID_UTF8);
+    if (!detail::wellFormedLead(lead, low, high)) return failSequence(LEX_STATE_INVALID_UTF8);
     int continuations;
     ch = detail::leadBits(lead, continuations);
     for (int shift = (continuations - 1) * 6; shift >= 0; shift -= 6) {
         const short c = readByte();
-        if (c < 0) return failSequence(start, c == LEX_STATE_EOF ? LEX_STATE_CUT_UTF8 : LEX_STATE_IO_ERROR);
+        if (c < 0) return failSequence(c == LEX_STATE_EOF ? LEX_STATE_CUT_UTF8 : LEX_STATE_IO_ERROR);
         ++position;
-        if (c < low || c > high) return failSequence(start, LEX_STATE_INVALID_UTF8);
+        if (c < low || c > high) return failSequence(LEX_STATE_INVALID_UTF8);
         low = 0x80;
         high = 0xBF;
         ch |= (c & 0x3F) << shift;
@@ -34,8 +31,7 @@ bool LexSource::advanceMultiByte() {
     return true;
 }
 
-bool LexSource::failSequence(unsigned long long start, signed char reason) {
-    position = start;
+bool LexSource::failSequence(signed char reason) {
     ch = 0;
     state = reason;
     return false;

@@ -188,9 +188,9 @@ TEST(LexSource, ResetReturnsToTheInitialState) {
     EXPECT_STREQ(s.captureBuffer(), "");
 }
 
-// Well-formed UTF-8 only: an ill-formed or cut sequence stops the source at
-// the sequence's first byte, with the well-formed edges of each range
-// decoded as before.
+// Well-formed UTF-8 only: an ill-formed or cut sequence stops the source
+// on the byte that shows it (counted), with the well-formed edges of each
+// range decoded as before.
 TEST(LexSource, DecodesWellFormedUtf8Only) {
     struct Row {
         const char* text;
@@ -208,18 +208,18 @@ TEST(LexSource, DecodesWellFormedUtf8Only) {
          "AB",
          lex::LEX_STATE_INVALID_UTF8,
          0,
-         1},                                                       // a stray continuation byte
-        {"a\xC3(", lex::LEX_STATE_INVALID_UTF8, 0, 1},             // a missing continuation byte
-        {"a\xC0\xAF", lex::LEX_STATE_INVALID_UTF8, 0, 1},          // overlong "/"
-        {"a\xC1\x9D", lex::LEX_STATE_INVALID_UTF8, 0, 1},          // overlong "]"
-        {"a\xE0\x80\xA2", lex::LEX_STATE_INVALID_UTF8, 0, 1},      // overlong quote
-        {"a\xF0\x8F\xBF\xBF", lex::LEX_STATE_INVALID_UTF8, 0, 1},  // overlong U+FFFF
-        {"a\xED\xA0\x80", lex::LEX_STATE_INVALID_UTF8, 0, 1},      // a surrogate
-        {"a\xF4\x90\x80\x80", lex::LEX_STATE_INVALID_UTF8, 0, 1},  // past U+10FFFF
-        {"a\xF5\x80\x80\x80", lex::LEX_STATE_INVALID_UTF8, 0, 1},
-        {"a\xFF", lex::LEX_STATE_INVALID_UTF8, 0, 1},
-        {"a\xE2\x82", lex::LEX_STATE_CUT_UTF8, 0, 1},
-        {"a\xF0\x9F\x98", lex::LEX_STATE_CUT_UTF8, 0, 1},
+         2},                                                       // a stray continuation byte
+        {"a\xC3(", lex::LEX_STATE_INVALID_UTF8, 0, 3},             // a missing continuation byte
+        {"a\xC0\xAF", lex::LEX_STATE_INVALID_UTF8, 0, 2},          // overlong "/"
+        {"a\xC1\x9D", lex::LEX_STATE_INVALID_UTF8, 0, 2},          // overlong "]"
+        {"a\xE0\x80\xA2", lex::LEX_STATE_INVALID_UTF8, 0, 3},      // overlong quote
+        {"a\xF0\x8F\xBF\xBF", lex::LEX_STATE_INVALID_UTF8, 0, 3},  // overlong U+FFFF
+        {"a\xED\xA0\x80", lex::LEX_STATE_INVALID_UTF8, 0, 3},      // a surrogate
+        {"a\xF4\x90\x80\x80", lex::LEX_STATE_INVALID_UTF8, 0, 3},  // past U+10FFFF
+        {"a\xF5\x80\x80\x80", lex::LEX_STATE_INVALID_UTF8, 0, 2},
+        {"a\xFF", lex::LEX_STATE_INVALID_UTF8, 0, 2},
+        {"a\xE2\x82", lex::LEX_STATE_CUT_UTF8, 0, 3},
+        {"a\xF0\x9F\x98", lex::LEX_STATE_CUT_UTF8, 0, 4},
     };
     for (const Row& row : rows) {
         StaticSZLexSource<25> fast;

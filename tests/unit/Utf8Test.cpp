@@ -1,5 +1,5 @@
-// Text that is not UTF-8 stops the reader with its own error, at the offset
-// where the bad sequence starts, through every source and capacity; the
+// Text that is not UTF-8 stops the reader with its own error, on the byte
+// that shows the sequence is bad, through every source and capacity; the
 // text around it is never changed.
 #include <gtest/gtest.h>
 
@@ -69,15 +69,15 @@ TEST(Utf8, IllFormedTextIsAnErrorWhereItStarts) {
         std::string doc;
         Stop stop;
     } rows[] = {
-        {"[\"\xC3(\"]", {INVALID, 2, ""}},             // the "(" is not taken as a continuation
-        {"[\"\xC0\xAF\"]", {INVALID, 2, ""}},          // overlong "/"
-        {"[\"a\xC0\xA2,1]", {INVALID, 3, ""}},         // an overlong quote does not end the string
-        {"[\"ok\",\"\x80\"]", {INVALID, 7, "ok|"}},    // a stray continuation byte
-        {"[1,\xA0 2]", {INVALID, 3, ""}},              // between tokens too
-        {"{\"\xED\xA0\x80\":1}", {INVALID, 2, ""}},    // an encoded surrogate, in a name
-        {"[\"\xF4\x90\x80\x80\"]", {INVALID, 2, ""}},  // past U+10FFFF
-        {"[\"" + std::string(30, 'x') + "\xE0\x80\x80\"]", {INVALID, 32, ""}},  // after a chunk
-        {"[\"\xE2\x82", {CUT, 2, ""}},  // the input ends inside the sequence
+        {"[\"\xC3(\"]", {INVALID, 4, ""}},             // the "(" is not taken as a continuation
+        {"[\"\xC0\xAF\"]", {INVALID, 3, ""}},          // overlong "/"
+        {"[\"a\xC0\xA2,1]", {INVALID, 4, ""}},         // an overlong quote does not end the string
+        {"[\"ok\",\"\x80\"]", {INVALID, 8, "ok|"}},    // a stray continuation byte
+        {"[1,\xA0 2]", {INVALID, 4, ""}},              // between tokens too
+        {"{\"\xED\xA0\x80\":1}", {INVALID, 4, ""}},    // an encoded surrogate, in a name
+        {"[\"\xF4\x90\x80\x80\"]", {INVALID, 4, ""}},  // past U+10FFFF
+        {"[\"" + std::string(30, 'x') + "\xE0\x80\x80\"]", {INVALID, 34, ""}},  // after a chunk
+        {"[\"\xE2\x82", {CUT, 4, ""}},  // the input ends inside the sequence
         {"[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"]", {0, 13, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80|"}},
     };
     for (const auto& row : rows) {
