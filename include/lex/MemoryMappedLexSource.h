@@ -2,6 +2,14 @@
 // bounds test and a pointer increment, and skipToAny searches the mapped
 // bytes directly, with no system call after open(). The mapped bytes are not
 // NUL-terminated: nothing here reads at or beyond begin + mappedSize.
+//
+// The mapping shows the file as it is, not as it was at open(): bytes that
+// another process rewrites change under the reader, and when the file is
+// truncated, touching a page that lies wholly past its new end raises
+// SIGBUS (the rest of the page that holds the new end reads as zeros).
+// Nothing here catches that signal or notices the change: a caller that
+// maps files others may shrink handles SIGBUS itself, and checks the file's
+// size and identity once reading is done.
 #pragma once
 
 #include "lex/LexSource.h"

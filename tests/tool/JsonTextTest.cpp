@@ -27,6 +27,32 @@ TEST_P(JsonStringTest, WritesTheExpectedLiteral) {
     EXPECT_EQ(out, c.expected) << c.what;
 }
 
+// The same text from the string in three pieces, cut at every two places,
+// and byte by byte: a sequence cut between pieces is judged whole.
+TEST_P(JsonStringTest, WritesTheSameLiteralFromPieces) {
+    const StringCase& c = GetParam();
+    const std::string& in = c.input;
+    for (std::size_t first = 0; first <= in.size(); ++first) {
+        for (std::size_t second = first; second <= in.size(); ++second) {
+            std::string out;
+            tool::JsonStringPieces pieces;
+            pieces.begin(out);
+            pieces.append(out, in.data(), first);
+            pieces.append(out, in.data() + first, second - first);
+            pieces.append(out, in.data() + second, in.size() - second);
+            pieces.end(out);
+            EXPECT_EQ(out, c.expected) << c.what << ", cut at " << first << " and " << second;
+        }
+    }
+    std::string out;
+    tool::JsonStringPieces pieces;
+    pieces.begin(out);
+    for (char byte : in)
+        pieces.append(out, &byte, 1);
+    pieces.end(out);
+    EXPECT_EQ(out, c.expected) << c.what << ", byte by byte";
+}
+
 // Each ill-formed subpart becomes one U+FFFD, as Unicode recommends: a lead
 // byte with the continuations that could still belong to it counts once;
 // a byte that can start nothing counts alone.

@@ -5,35 +5,59 @@
 
 #include "ExitStatus.h"
 #include "InputSource.h"
+#include "MappingGuard.h"
 #include "NodeNames.h"
+#include "Output.h"
 
 namespace tool {
 
-ErrorPlace locate(const char* path, unsigned long long position) {
+namespace {
+
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+}  // namespace
+
+void LineTally::add(const char* bytes, std::size_t count) {
+    // PERF NOTE: every byte of a streamed input passes here once; no branch
+    // on the column, so that long lines cost no more than short ones.
+    unsigned long long ends = lineEnds;
+    unsigned long long characters = column;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool lineEnd = bytes[i] == '\n';
+        ends += lineEnd;
+        characters = lineEnd ? 0 : characters + startsCharacter(bytes[i]);
+    }
+    lineEnds = ends;
+    column = characters;
+}
+
+ErrorPlace LineTally::placeWith(unsigned long long position, char current) const {
     ErrorPlace place;
     place.position = position;
-    if (std::strcmp(path, "-") == 0) return place;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return place;
-    unsigned long long line = 1;
-    unsigned long long column = 0;
-    unsigned long long offset = 0;
-    int c = 0;
-    for (; offset < position && (c = std::fgetc(file)) != EOF; ++offset) {
-        // A continuation byte belongs to the character its lead byte counted.
-        if ((c & 0xC0) != 0x80) ++column;
-        // The line feed that is itself the current character ends its line.
-        if (c == '\n' && offset + 1 < position) {
-            ++line;
-            column = 0;
-        }
-    }
-    std::fclose(file);
-    if (offset == position) {
+    place.located = true;
+    place.line = lineEnds + 1;
+    place.column = column + (startsCharacter(current) ? 1 : 0);
+    return place;
+}
+
+ErrorPlace placeInBytes(const char* bytes, unsigned long long size, unsigned long long position) {
+    ErrorPlace place;
+    place.position = position;
+    if (position > size) return place;
+    if (position == 0) {
         place.located = true;
-        place.line = line;
-        place.column = column;
+        place.line = 1;
+        return place;
     }
+    LineTally tally;
+    tally.add(bytes, static_cast<std::size_t>(position - 1));
+    return tally.placeWith(position, bytes[position - 1]);
+}
+
+ErrorPlace locate(const lex::LexSource& source, unsigned long long position) {
+    if (const auto* located = dynamic_cast<const LocatingSource*>(&source)) return located->place(position);
+    ErrorPlace place;
+    place.position = position;
     return place;
 }
 
@@ -46,13 +70,16 @@ std::string describePlace(const ErrorPlace& place) {
 }
 
 int reportReaderFailure(const json::JsonReader& reader, const char* path) {
+    if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
     if (reader.lastError == json::JSON_ERROR_IO_ERROR) {
         // The input failed, not the document: reported as an input that
         // cannot be read at all.
         const int reason = readFailure(*reader.source);
         if (reason != 0) return inputFailure("read", path, std::strerror(reason));
     }
-    const std::string where = describePlace(locate(path, reader.source->position));
+    const std::string where = describePlace(locate(*reader.source, reader.source->position));
+    // Locating reads the mapped bytes again, and they may have gone since.
+    if (mappedFileChanged()) return EXIT_USAGE;
     if (reader.lastError != 0) {
         // The capture buffer holds the message cut to its capacity; the
         // code's own constant is the whole text.

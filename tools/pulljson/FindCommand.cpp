@@ -1,6 +1,7 @@
 #include "FindCommand.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "CommandLine.h"
@@ -22,7 +23,8 @@ constexpr char FIND_HELP[] =
     "FILE, in document order, one a line: a string as a JSON string (ill-formed\n"
     "UTF-8 shown as U+FFFD), a number or literal as written, and an object or\n"
     "array as OBJECT or ARRAY, whose fields are then searched too. A value\n"
-    "longer than the capture buffer is joined from its chunks. The search\n"
+    "longer than the capture buffer is written out as its chunks arrive, never\n"
+    "held whole (one cut by an error may be left half-written). The search\n"
     "crosses the text between fields without validating it.\n"
     "\n"
     "Options:\n" PULLJSON_SOURCE_OPTION_HELP
@@ -35,37 +37,45 @@ constexpr char FIND_HELP[] =
     "FILE '-' is standard input.\n"
     "Exit status: 0 the search reached the end cleanly, 1 the reader stopped on\n"
     "an error or the document was cut inside an object or array (reported on\n"
-    "standard error with the byte, and for a file the line and column, where it\n"
-    "stopped), 2 usage error, unreadable input or unwritable output.\n";
+    "standard error with the byte, line and column where it stopped), 2 usage\n"
+    "error, unreadable input or unwritable output.\n";
 
-// Joins the text of the value the reader has just read, reading on through
-// its chunks; the reader is left on its last node. False when a read fails.
-bool collectValue(json::JsonReader& reader, std::string& text) {
-    for (;;) {
-        if (reader.hasValue()) text += reader.value();
-        if (reader.nodeType != json::JSON_NODE_VALUE_PART) return true;
-        if (!reader.read()) return false;
-    }
-}
+// Past this much, a line is written out before its value has ended.
+constexpr std::size_t LINE_FLUSH_SIZE = 64 * 1024;
 
-// The line for the field value the reader has just reached (the reader
-// then on its last node): a scalar joined from its chunks, or the type name
-// of a container, which is left open so that the search goes on inside it.
-bool appendHit(json::JsonReader& reader, std::string& line, std::string& text) {
-    if (!reader.read()) return false;
+// Writes `line` (the hit's prefix so far) with the field value the reader
+// has just reached: a scalar as its chunks arrive, so that a long value is
+// never held whole, or the type name of a container, which is left open so
+// that the search goes on inside it. The reader is left on the value's last
+// node. EXIT_CLEAN, or the status of the failure reported.
+int writeHit(json::JsonReader& reader, std::string& line, const char* path) {
+    if (!reader.read()) return reportReaderFailure(reader, path);
     if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY) {
         line += nodeTypeName(reader.nodeType);
     } else {
-        text.clear();
-        if (!collectValue(reader, text)) return false;
-        if (reader.valueType == json::JSON_TYPE_STRING) {
-            appendJsonString(line, text.data(), text.size());
-        } else {
-            line += text;
+        const bool string = reader.valueType == json::JSON_TYPE_STRING;
+        JsonStringPieces pieces;
+        if (string) pieces.begin(line);
+        for (;;) {
+            if (reader.hasValue()) {
+                const char* text = reader.value();
+                if (string) {
+                    pieces.append(line, text, std::strlen(text));
+                } else {
+                    line += text;
+                }
+            }
+            if (reader.nodeType != json::JSON_NODE_VALUE_PART) break;
+            if (line.size() >= LINE_FLUSH_SIZE) {
+                if (!writeOutput(line)) return EXIT_USAGE;
+                line.clear();
+            }
+            if (!reader.read()) return reportReaderFailure(reader, path);
         }
+        if (string) pieces.end(line);
     }
     line += '\n';
-    return true;
+    return writeOutput(line) ? EXIT_CLEAN : EXIT_USAGE;
 }
 
 // A search that ran to the end of the input inside an object or array has
@@ -83,7 +93,6 @@ int endOfInput(json::JsonReader& reader, const char* path) {
 }
 
 int printAllValues(json::JsonReader& reader, const char* name, const char* path) {
-    std::string text;
     std::string line;
     for (;;) {
         if (!reader.skipToField(name, json::JSON_SCOPE_FOLLOWING)) {
@@ -91,15 +100,14 @@ int printAllValues(json::JsonReader& reader, const char* name, const char* path)
             return endOfInput(reader, path);
         }
         line.clear();
-        if (!appendHit(reader, line, text)) return reportReaderFailure(reader, path);
-        if (!writeOutput(line)) return EXIT_USAGE;
+        const int status = writeHit(reader, line, path);
+        if (status != EXIT_CLEAN) return status;
     }
 }
 
 // Searches each root value on its own, so that every hit can name the value
 // it is in.
 int printValuesPerRoot(json::JsonReader& reader, const char* name, const char* path) {
-    std::string text;
     std::string line;
     for (unsigned long long index = 0;; ++index) {
         if (!reader.read()) {
@@ -119,10 +127,10 @@ int printValuesPerRoot(json::JsonReader& reader, const char* name, const char* p
         while (reader.skipToField(name, json::JSON_SCOPE_DESCENDANTS, &depth)) {
             line = std::to_string(index);
             line += '\t';
-            if (!appendHit(reader, line, text)) return reportReaderFailure(reader, path);
+            const int status = writeHit(reader, line, path);
+            if (status != EXIT_CLEAN) return status;
             if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY)
                 ++depth;
-            if (!writeOutput(line)) return EXIT_USAGE;
         }
         if (readerFailed(reader)) return reportReaderFailure(reader, path);
         if (depth != 0) return endOfInput(reader, path);  // the input ended inside this root

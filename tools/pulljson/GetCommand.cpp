@@ -10,6 +10,7 @@
 #include "ErrorPlace.h"
 #include "ExitStatus.h"
 #include "InputSource.h"
+#include "MappingGuard.h"
 #include "Output.h"
 #include "PathRequest.h"
 #include "PathSyntax.h"
@@ -103,6 +104,7 @@ struct GetJob {
 
 int extractionFailure(const json::JsonReader& reader, const GetJob& job) {
     if (reader.lastError == json::JSON_ERROR_OUT_OF_MEMORY && job.pool.refused) {
+        if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
         std::fprintf(stderr, "pulljson: pool of %llu bytes too small (see --pool)\n", job.pool.storageSize);
         return EXIT_DOCUMENT_ERROR;
     }
@@ -176,10 +178,12 @@ int answerPaths(lex::LexSource& source, const GetJob& job) {
             return printBlock(job);
         }
         if (reader.nodeType != json::JSON_NODE_END_DOCUMENT) {
+            const std::string where = describePlace(locate(source, reader.source->position));
+            if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
             std::fprintf(
                 stderr,
                 "pulljson: a second value follows the first, at %s (for several: --lines)\n",
-                describePlace(locate(job.file, reader.source->position)).c_str());
+                where.c_str());
             return EXIT_DOCUMENT_ERROR;
         }
     }

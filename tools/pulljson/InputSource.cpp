@@ -5,9 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "ErrorPlace.h"
 #include "ExitStatus.h"
+#include "LineCountingSource.h"
+#include "MappingGuard.h"
+#include "Output.h"
 #include "lex/FileLexSource.h"
 #include "lex/MemoryMappedLexSource.h"
 #include "lex/SZLexSource.h"
@@ -21,9 +26,9 @@ bool isStandardInput(const char* path) { return std::strcmp(path, "-") == 0; }
 const char* displayName(const char* path) { return isStandardInput(path) ? "standard input" : path; }
 
 // A directory opens as a stream on Linux: refused before any source sees
-// it, with the same message whichever source was asked for.
-bool checkNotDirectory(const char* path, int& status) {
-    struct stat info;
+// it, with the same message whichever source was asked for. stat() and not
+// open(), which would wait for a FIFO's writer.
+bool statInput(const char* path, struct stat& info, int& status) {
     if (stat(path, &info) != 0) {
         status = inputFailure("open", path, std::strerror(errno));
         return false;
@@ -35,36 +40,77 @@ bool checkNotDirectory(const char* path, int& status) {
     return true;
 }
 
-// The whole input as a NUL-terminated string for the in-memory source.
+// The in-memory source over text the tool holds, which it counts lines in.
+template <unsigned long long N>
+class TextSource : public lex::StaticSZLexSource<N>, public LocatingSource {
+public:
+    TextSource(const char* text, std::size_t size) : text_(text), size_(size) { this->open(text); }
+    ErrorPlace place(unsigned long long position) const override {
+        return placeInBytes(text_, size_, position);
+    }
+
+private:
+    const char* text_;
+    std::size_t size_;
+};
+
+// The memory-mapped source, which counts lines in the mapped bytes.
+template <unsigned long long N>
+class MappedSource : public lex::StaticMemoryMappedLexSource<N>, public LocatingSource {
+public:
+    ErrorPlace place(unsigned long long position) const override {
+        return placeInBytes(this->begin, this->mappedSize, position);
+    }
+};
+
+// The input as a NUL-terminated string for the in-memory source, up to its
+// first NUL byte: the document ends there, so a device such as /dev/zero is
+// not read on, and a NUL from a pipe ends the reading too.
 bool loadText(const char* path, std::vector<char>& text, int& status) {
     std::FILE* file = stdin;
     if (!isStandardInput(path)) {
-        if (!checkNotDirectory(path, status)) return false;
+        struct stat info;
+        if (!statInput(path, info, status)) return false;
         file = std::fopen(path, "rb");
         if (file == nullptr) {
             status = inputFailure("open", path, std::strerror(errno));
             return false;
         }
     }
-    char block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-        text.insert(text.end(), block, block + n);
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
+    bool failed = false;
+    int readErrno = 0;
+    bool held = true;
+    try {
+        char block[65536];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
+            const char* nul = static_cast<const char*>(std::memchr(block, '\0', n));
+            const char* end = nul != nullptr ? nul : block + n;
+            text.insert(text.end(), static_cast<const char*>(block), end);
+            if (nul != nullptr) break;
+        }
+        failed = std::ferror(file) != 0;
+        readErrno = errno;
+        text.push_back('\0');
+    } catch (const std::bad_alloc&) {
+        held = false;
+    }
     if (file != stdin) std::fclose(file);
+    if (!held) {
+        std::vector<char>().swap(text);
+        status = inputFailure("load", path, "out of memory (--source file reads it in constant memory)");
+        return false;
+    }
     if (failed) {
         status = inputFailure("read", path, std::strerror(readErrno));
         return false;
     }
-    text.push_back('\0');
     return true;
 }
 
 template <unsigned long long N>
-int runOnText(const char* text, const std::function<int(lex::LexSource&)>& work) {
-    lex::StaticSZLexSource<N> source;
-    source.open(text);
+int runOnText(const char* text, std::size_t size, const std::function<int(lex::LexSource&)>& work) {
+    TextSource<N> source(text, size);
     const int status = work(source);
     source.close();
     return status;
@@ -83,7 +129,37 @@ int runOnEmptyFile(const char* path, const std::function<int(lex::LexSource&)>& 
     std::fclose(file);
     if (failed) return inputFailure("read", path, std::strerror(readErrno));
     if (c != EOF) return inputFailure("map", path, "it has bytes past its size of 0 (try --source file)");
-    return runOnText<N>("", work);
+    return runOnText<N>("", 0, work);
+}
+
+template <unsigned long long N>
+int runOnMapping(const char* path, const std::function<int(lex::LexSource&)>& work) {
+    int status = EXIT_USAGE;
+    struct stat before;
+    if (!statInput(path, before, status)) return status;
+    // A FIFO or a device has no size to map, and opening a FIFO would wait
+    // for its writer.
+    if (!S_ISREG(before.st_mode)) return inputFailure("map", path, "not a regular file (try --source file)");
+    MappedSource<N> source;
+    errno = 0;
+    if (!source.open(path)) {
+        const int mapErrno = errno;
+        struct stat info;
+        if (stat(path, &info) == 0 && info.st_size == 0) return runOnEmptyFile<N>(path, work);
+        return inputFailure("map", path, mapErrno != 0 ? std::strerror(mapErrno) : "unknown failure");
+    }
+    bool changed;
+    {
+        const MappingGuard guard(path, before, source.begin, source.mappedSize);
+        status = work(source);
+        changed = mappedFileChanged();
+        source.close();
+    }
+    if (changed) {
+        flushOutput();
+        return inputFailure("read", path, "the file changed while it was read");
+    }
+    return status;
 }
 
 template <unsigned long long N>
@@ -93,40 +169,29 @@ int runWithCapacity(const InputSpec& input, const std::function<int(lex::LexSour
         case SourceKind::MEMORY: {
             std::vector<char> text;
             if (!loadText(input.path, text, status)) return status;
-            return runOnText<N>(text.data(), work);
+            return runOnText<N>(text.data(), text.size() - 1, work);
         }
         case SourceKind::MAPPED: {
             if (isStandardInput(input.path)) {
                 std::fprintf(stderr, "pulljson: --source mmap cannot read standard input\n");
                 return EXIT_USAGE;
             }
-            if (!checkNotDirectory(input.path, status)) return status;
-            lex::StaticMemoryMappedLexSource<N> source;
-            errno = 0;
-            if (!source.open(input.path)) {
-                const int mapErrno = errno;
-                struct stat info;
-                if (stat(input.path, &info) == 0 && info.st_size == 0)
-                    return runOnEmptyFile<N>(input.path, work);
-                return inputFailure(
-                    "map", input.path, mapErrno != 0 ? std::strerror(mapErrno) : "unknown failure");
-            }
-            status = work(source);
-            source.close();
-            return status;
+            return runOnMapping<N>(input.path, work);
         }
         case SourceKind::FILE: {
             // The file source opens a path; standard input has one on Linux.
             const char* path = isStandardInput(input.path) ? "/dev/stdin" : input.path;
-            if (!checkNotDirectory(path, status)) return status;
-            lex::StaticFileLexSource<N> source;
+            struct stat info;
+            if (!statInput(path, info, status)) return status;
+            lex::StaticFileLexSource<N> file;
             errno = 0;
-            if (!source.open(path)) {
+            if (!file.open(path)) {
                 return inputFailure(
                     "open", input.path, errno != 0 ? std::strerror(errno) : "unknown failure");
             }
+            LineCountingSource<N> source(file);
             status = work(source);
-            source.close();
+            file.close();
             return status;
         }
     }
@@ -143,6 +208,7 @@ int inputFailure(const char* verb, const char* path, const char* reason) {
 int readFailure(const lex::LexSource& source) {
     // Only the file source reads while the reader runs; the others have
     // their input in memory before it starts.
+    if (const auto* located = dynamic_cast<const LocatingSource*>(&source)) return located->readFailure();
     const auto* file = dynamic_cast<const lex::FileLexSource*>(&source);
     return file != nullptr ? file->readError : 0;
 }

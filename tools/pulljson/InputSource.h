@@ -26,9 +26,12 @@ struct InputSpec {
 
 // Attaches a source of `input.kind` with a capture buffer of
 // `input.capacity` bytes to the input, runs `work` on it and detaches it
-// again. Returns what `work` returned, or EXIT_USAGE after a one-line message
-// on standard error when the input cannot be opened or read, or when the
-// source kind cannot read standard input (the memory-mapped one).
+// again. The source given to `work` knows the line and column of the bytes
+// it delivered (see locate()). Returns what `work` returned, or EXIT_USAGE
+// after a one-line message on standard error when the input cannot be
+// opened or read, when the memory source cannot hold it, when the
+// memory-mapped source is asked for anything but a regular file, or when a
+// mapped file changed while it was read.
 int runOnInput(const InputSpec& input, const std::function<int(lex::LexSource&)>& work);
 
 // The errno of the read that failed on the input behind `source`, 0 when

@@ -13,6 +13,21 @@ namespace tool {
 void appendJsonString(std::string& out, const char* text, std::size_t length);
 void appendJsonString(std::string& out, const char* text);
 
+// A string that arrives in pieces, written as one JSON string literal: the
+// same text as appendJsonString over the pieces joined, without holding
+// them. A UTF-8 sequence cut between two pieces is held back (at most three
+// bytes) until the next piece shows whether it is well-formed.
+class JsonStringPieces {
+public:
+    void begin(std::string& out);  // the opening quote
+    void append(std::string& out, const char* text, std::size_t length);
+    void end(std::string& out);  // what is held back, and the closing quote
+
+private:
+    char held_[4] = {};
+    std::size_t heldLength_ = 0;
+};
+
 // Appends a double as JsonElement::writeToString writes a real: the
 // shortest text that reads back as the same double and still reads as a
 // real (1.0, -0.0, 1e-07), or null for infinities and NaN, which JSON cannot

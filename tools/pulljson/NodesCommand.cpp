@@ -31,8 +31,8 @@ constexpr char NODES_HELP[] =
     "A final line {\"end\":NODE,\"error\":CODE,\"position\":P} tells how reading\n"
     "stopped and how many bytes the source had consumed. When CODE is not 0,\n"
     "\"message\" comes before \"position\"; when reading stopped anywhere but the\n"
-    "end of the document, \"line\" and \"column\" of byte P follow it (for a\n"
-    "file, not standard input), and standard error says the same.\n"
+    "end of the document, \"line\" and \"column\" of byte P follow it, and\n"
+    "standard error says the same.\n"
     "\n"
     "Options:\n" PULLJSON_SOURCE_OPTION_HELP
     "  --capacity N    capture-buffer size in bytes, one of 25 (default), 64,\n"
@@ -96,7 +96,7 @@ int printNodes(lex::LexSource& source, const char* path) {
     line += ",\"position\":";
     line += std::to_string(source.position);
     if (!clean) {
-        const ErrorPlace place = locate(path, source.position);
+        const ErrorPlace place = locate(source, source.position);
         if (place.located) {
             line += ",\"line\":" + std::to_string(place.line) + ",\"column\":" + std::to_string(place.column);
         }

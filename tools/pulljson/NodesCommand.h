@@ -11,9 +11,9 @@ int nodesCommand(int argc, char** argv);
 // Reads the document at `source` to its end, printing a line per node and
 // the closing line. EXIT_CLEAN when it ended with JSON_NODE_END_DOCUMENT and
 // no error, else EXIT_DOCUMENT_ERROR after a report on standard error that
-// names the place (line and column too when `path`, the input's name, is a
-// file and not "-"); EXIT_USAGE when the input could not be read or the
-// output not written.
+// names the place (`path` is the input's name, "-" for standard input; line
+// and column too when `source` is one of the tool's); EXIT_USAGE when the
+// input could not be read or the output not written.
 int printNodes(lex::LexSource& source, const char* path);
 
 }  // namespace tool

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MappingGuard.h"
+
 namespace tool {
 
 namespace {
@@ -16,7 +18,7 @@ void noteFailure() { outputError = errno != 0 ? errno : EIO; }
 }  // namespace
 
 bool writeOutput(const char* data, std::size_t size) {
-    if (outputError != 0) return false;
+    if (outputError != 0 || inputChanged()) return false;
     errno = 0;
     if (std::fwrite(data, 1, size, stdout) != size || std::ferror(stdout) != 0) {
         noteFailure();
@@ -27,12 +29,16 @@ bool writeOutput(const char* data, std::size_t size) {
 
 bool writeOutput(const char* text) { return writeOutput(text, std::strlen(text)); }
 
-bool finishOutput() {
+bool flushOutput() {
     if (outputError == 0) {
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) noteFailure();
     }
-    if (outputError == 0) return true;
+    return outputError == 0;
+}
+
+bool finishOutput() {
+    if (flushOutput()) return true;
     std::fprintf(stderr, "pulljson: cannot write output: %s\n", std::strerror(outputError));
     return false;
 }

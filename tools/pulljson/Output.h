@@ -10,10 +10,15 @@
 namespace tool {
 
 // Writes `size` bytes to standard output. False once any write has failed,
-// this one or an earlier one.
+// this one or an earlier one, and once a mapped input has changed under the
+// reader (what it reads then is no longer the document).
 bool writeOutput(const char* data, std::size_t size);
 bool writeOutput(const char* text);  // NUL-terminated
 inline bool writeOutput(const std::string& text) { return writeOutput(text.data(), text.size()); }
+
+// Flushes standard output, so that a message on standard error comes after
+// the output it concerns. False when this or any earlier write failed.
+bool flushOutput();
 
 // Flushes standard output. False, after "pulljson: cannot write output:
 // REASON" on standard error, when the flush or any earlier write failed.

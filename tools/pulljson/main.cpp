@@ -39,8 +39,8 @@ constexpr char TOOL_HELP[] =
     "  --pool BYTES      the memory pool for the values found (default 1M)\n"
     "\n"
     "FILE '-' is standard input (not with --source mmap).\n"
-    "Errors name the byte count where the reader stopped, and for a file the\n"
-    "line and column of that byte.\n"
+    "Errors name the byte count where the reader stopped, and the line and\n"
+    "column of that byte.\n"
     "Exit status: 0 the document ended cleanly, 1 the reader stopped on an error,\n"
     "2 usage error, unreadable input or unwritable output.\n";
 
