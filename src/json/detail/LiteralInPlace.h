@@ -2,8 +2,7 @@
 // holds.
 #pragma once
 
-#include <cstring>
-
+#include "InPlaceToken.h"
 #include "json/JsonLexState.h"
 #include "lex/LexSource.h"
 
@@ -19,12 +18,8 @@ namespace detail {
 // returns false with nothing changed, and lexLiteral takes it a letter at
 // a time.
 inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st) {
-    const char** cursor;
-    const char* end;
-    char* bytes;
-    unsigned long long* length;
-    if (s.state != lex::LEX_STATE_OK || !s.inputBytes(cursor, end) || !s.captureInPlace(bytes, length))
-        return false;
+    InPlaceToken token;
+    if (!token.open(s)) return false;
     const char* rest;
     unsigned long long n;
     unsigned char status;
@@ -50,8 +45,8 @@ inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st) {
             break;
         default: return false;
     }
-    const char* const p = *cursor;
-    if (end != nullptr && static_cast<unsigned long long>(end - p) < n + 1) return false;
+    const char* const p = token.first();
+    if (token.end != nullptr && static_cast<unsigned long long>(token.end - p) < n + 1) return false;
     // In a text every byte compared is there: the ones before it matched,
     // so none of them was its NUL.
     for (unsigned long long i = 0; i < n; ++i) {
@@ -59,17 +54,8 @@ inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st) {
     }
     const auto after = static_cast<unsigned char>(p[n]);
     if (after == 0 || after >= 0x80) return false;
-    // capture() takes a letter only while four bytes are free.
-    if (n + 4 > s.captureRoom()) return false;
-    unsigned long long size = *length;
-    bytes[size] = static_cast<char>(s.ch);
-    std::memcpy(bytes + size + 1, rest, n);
-    size += n + 1;
-    bytes[size] = '\0';
-    *length = size;
-    *cursor = p + n + 1;
-    s.position += n + 1;
-    s.ch = after;
+    if (!InPlaceToken::fits(s, n)) return false;
+    token.take(s, n);
     st.step = step & 0x0F;
     st.status = status & 0x03;
     return true;

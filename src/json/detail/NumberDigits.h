@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ByteRuns.h"
+#include "InPlaceToken.h"
 #include "json/JsonLexState.h"
 #include "lex/LexSource.h"
 
@@ -203,15 +204,10 @@ struct InPlaceDecimal {
 };
 
 template <class Bytes>
-bool lexNumberBytes(
-    lex::LexSource& s,
-    JsonLexState& st,
-    const char** cursor,
-    const char* end,
-    char* bytes,
-    unsigned long long* length) {
+bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& token) {
     // The current character is the number's first; the rest follow it.
-    const char* const first = *cursor;
+    const char* const first = token.first();
+    const char* const end = token.end;
     const char* p = first;
     const bool negative = s.ch == '-';
     InPlaceDecimal d;
@@ -260,17 +256,8 @@ bool lexNumberBytes(
     // ends a text) and a whole character.
     if (c == 0 || c >= 0x80) return false;
     const auto tail = static_cast<unsigned long long>(p - first);
-    // capture() takes a character only while four bytes are free.
-    if (tail + 4 > s.captureRoom()) return false;
-    unsigned long long size = *length;
-    bytes[size] = static_cast<char>(s.ch);
-    copyRun(bytes + size + 1, first, tail);
-    size += tail + 1;
-    bytes[size] = '\0';
-    *length = size;
-    *cursor = p + 1;
-    s.position += tail + 1;
-    s.ch = static_cast<int>(c);
+    if (!InPlaceToken::fits(s, tail)) return false;
+    token.take(s, tail);
     st.step = step & 0x0F;
     st.status = notation == JSON_NOTATION_PLAIN ? JSON_LEX_INTEGER : JSON_LEX_REAL;
     st.negative = negative;
@@ -292,14 +279,10 @@ bool lexNumberBytes(
 // the buffer's end, a non-ASCII character after it) returns false with
 // nothing changed, and lexNumber takes it a character at a time.
 inline bool lexNumberInPlace(lex::LexSource& s, JsonLexState& st) {
-    const char** cursor;
-    const char* end;
-    char* bytes;
-    unsigned long long* length;
-    if (s.state != lex::LEX_STATE_OK || !s.inputBytes(cursor, end) || !s.captureInPlace(bytes, length))
-        return false;
-    return end == nullptr ? lexNumberBytes<TerminatedBytes>(s, st, cursor, end, bytes, length)
-                          : lexNumberBytes<BoundedBytes>(s, st, cursor, end, bytes, length);
+    InPlaceToken token;
+    if (!token.open(s)) return false;
+    return token.end == nullptr ? lexNumberBytes<TerminatedBytes>(s, st, token)
+                                : lexNumberBytes<BoundedBytes>(s, st, token);
 }
 
 }  // namespace detail
