@@ -4,16 +4,22 @@
 // value() a NUL-terminated string inside the capture buffer, a freshly
 // recorded error carrying its own message, sticky end and error nodes, and
 // each operation's promise about where a successful call leaves the reader,
-// and every number that read() finishes against its text (NumberChecks.h).
+// every number that read() finishes against its text (NumberChecks.h), and
+// every name and string that read() delivers well-formed UTF-8, a chunked
+// string once its chunks are joined. Every call also enters a digest of what
+// it did, so that runs over two sources can be compared.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Failure.h"
 #include "NumberChecks.h"
 #include "Sources.h"
+#include "Utf8Check.h"
 #include "Watchdog.h"
 #include "json/JsonReader.h"
 
@@ -40,6 +46,10 @@ public:
 
     json::JsonReader reader;
 
+    // What every call so far did (operation, result, node, value type,
+    // error, position, text), folded into one number.
+    std::uint64_t digest() const { return digest_; }
+
     bool failed() const { return reader.nodeType == json::JSON_NODE_ERROR || reader.lastError != 0; }
     lex::LexSource& source() { return *reader.source; }
 
@@ -48,6 +58,7 @@ public:
         const bool ok = reader.read();
         finish(ok, before);
         numbers_.afterRead(reader, before.node, before.position);
+        checkText(ok, before.node);
         if (before.node == json::JSON_NODE_ERROR) {
             // Final for read(): nothing moves, nothing is recorded.
             FUZZ_REQUIRE(!ok, "read() succeeded after an error");
@@ -187,13 +198,34 @@ private:
     // `isRead` is true for read() itself: every other call may pass the
     // rest of a chunked number unseen.
     Before begin(const char* operation, bool isRead = false) {
-        if (!isRead) numbers_.interrupt();
+        if (!isRead) {
+            numbers_.interrupt();
+            // The rest of a chunked string may pass unseen.
+            joining_ = false;
+        }
         dog_.call();
         runContext().operation = operation;
         return Before{reader.nodeType, reader.lastError, reader.source->position};
     }
 
+    // FNV-1a over the bytes of `data`.
+    void fold(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            digest_ = (digest_ ^ p[i]) * 0x100000001B3ULL;
+    }
+
     void finish(bool ok, const Before& before) {
+        const char* digestText = reader.value();
+        const unsigned char outcome[] = {
+            static_cast<unsigned char>(ok),
+            static_cast<unsigned char>(reader.nodeType),
+            static_cast<unsigned char>(reader.valueType),
+            reader.lastError};
+        fold(runContext().operation, std::strlen(runContext().operation));
+        fold(outcome, sizeof outcome);
+        fold(&reader.source->position, sizeof reader.source->position);
+        if (digestText != nullptr) fold(digestText, std::strlen(digestText) + 1);
         if (tracing()) {
             const char* text = reader.value();
             std::fprintf(
@@ -231,9 +263,74 @@ private:
         }
     }
 
+    // Names and strings are well-formed UTF-8; a chunked string is judged
+    // whole, as chunks joined (from its first chunk; after another operation
+    // cut in, the rest is judged no more).
+    void checkText(bool ok, signed char before) {
+        if (!ok) {
+            joining_ = false;
+            return;
+        }
+        const signed char n = reader.nodeType;
+        // (The end of a chunked string has no text.)
+        const char* text = reader.value() != nullptr ? reader.value() : "";
+        const bool string = reader.valueType == json::JSON_TYPE_STRING;
+        if (n == json::JSON_NODE_FIELD || (n == json::JSON_NODE_VALUE && string)) {
+            FUZZ_REQUIRE(
+                isWellFormedUtf8(text, std::strlen(text)), "a name or string that is not well-formed UTF-8");
+        } else if (n == json::JSON_NODE_VALUE_PART && string) {
+            if (before != json::JSON_NODE_VALUE_PART) {
+                joined_.clear();
+                joining_ = true;
+            }
+            joined_ += text;
+            return;
+        } else if (n == json::JSON_NODE_END_VALUE_PART && string && joining_) {
+            joined_ += text;
+            FUZZ_REQUIRE(
+                isWellFormedUtf8(joined_.data(), joined_.size()),
+                "a chunked string that is not well-formed UTF-8 once joined");
+        }
+        joining_ = false;
+    }
+
     const SourceProbe& probe_;
     Watchdog& dog_;
     NumberWatch numbers_;
+    std::uint64_t digest_ = 0xCBF29CE484222325ULL;
+    std::string joined_;
+    bool joining_ = false;
 };
+
+// Where a run over one source stopped, and the digest of its calls.
+struct RunEnd {
+    std::uint64_t digest;
+    signed char node;
+    unsigned char error;
+    unsigned long long position;
+
+    static RunEnd of(const CheckedReader& c) {
+        return RunEnd{c.digest(), c.reader.nodeType, c.reader.lastError, c.reader.source->position};
+    }
+};
+
+// Two sources given the same input and the same calls must make the same
+// calls and stop in the same place with the same error.
+inline void requireSameEnd(const RunEnd& a, unsigned kindA, const RunEnd& b, unsigned kindB) {
+    if (a.digest == b.digest && a.node == b.node && a.error == b.error && a.position == b.position) return;
+    std::fprintf(
+        stderr,
+        "  %s source: node %d, error %d, position %llu; %s source: node %d, error %d, position %llu%s\n",
+        SOURCE_NAMES[kindA],
+        a.node,
+        a.error,
+        a.position,
+        SOURCE_NAMES[kindB],
+        b.node,
+        b.error,
+        b.position,
+        a.digest != b.digest ? " (the calls on the way differ)" : "");
+    fail(__FILE__, __LINE__, "two sources ran the same calls differently");
+}
 
 }  // namespace fuzz

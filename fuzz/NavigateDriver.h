@@ -3,7 +3,8 @@
 // and programs of skipSubtree, skipToField in each scope, skipToIndex and
 // read() chosen by input bytes. Every call is counted and checked
 // (CheckedReader); after each query or program the reader is read to its
-// end, which must come.
+// end, which must come. Each run is repeated over a second kind of source,
+// which must make the same calls and stop in the same place.
 #pragma once
 
 #include <cstddef>
@@ -162,13 +163,24 @@ inline void fuzzNavigate(
     mode %= 8;
     context.mode = mode;
     // A program may make several passes, each consuming at least a byte.
-    Watchdog dog(doc.size(), mode >= 5 ? 16 : 4);
+    const unsigned callsPerByte = mode >= 5 ? 16 : 4;
+    const unsigned second = comparableKind(doc, kind);
     auto run = [&](auto&& calls) {
-        withSource(doc, kind, captureIndex, dog, [&](lex::LexSource& source, const SourceProbe& probe) {
-            CheckedReader c(source, probe, dog);
-            calls(c);
-            c.readToEnd();
-        });
+        auto over = [&](unsigned k, RunEnd& end) {
+            Watchdog dog(doc.size(), callsPerByte);
+            return withSource(
+                doc, k, captureIndex, dog, [&](lex::LexSource& source, const SourceProbe& probe) {
+                    CheckedReader c(source, probe, dog);
+                    calls(c);
+                    c.readToEnd();
+                    end = RunEnd::of(c);
+                });
+        };
+        RunEnd mine{};
+        RunEnd theirs{};
+        if (over(kind, mine) && second != SOURCE_KINDS && over(second, theirs)) {
+            requireSameEnd(mine, kind % SOURCE_KINDS, theirs, second);
+        }
     };
     switch (mode) {
         case 0: run([](CheckedReader& c) { countEpisodesCalls(c); }); break;

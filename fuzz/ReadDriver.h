@@ -1,8 +1,9 @@
 // read() to the end over one source, with every call checked, and two
 // differential checks that need no expected output:
-//  - the same capture size over the in-memory source (for an input without
-//    NUL bytes, which end that source early) must give the very same calls:
-//    nodes, types, errors, depths, positions and texts;
+//  - the same capture size over the other sources must give the very same
+//    calls: nodes, types, errors, depths, positions and texts, up to where
+//    reading stopped and why (the in-memory source only for an input without
+//    NUL bytes, which end that source early);
 //  - another capture size over the same kind of source must give the same
 //    values once chunked values are joined, up to the first error of either
 //    run (errors may differ: a field name that fits one buffer fails in the
@@ -204,12 +205,16 @@ inline void printRecord(const char* label, std::size_t i, const std::vector<Read
         r.text.c_str());
 }
 
-inline void printFirstDifference(const std::vector<ReadRecord>& a, const std::vector<ReadRecord>& b) {
+inline void printFirstDifference(
+    const char* labelA,
+    const std::vector<ReadRecord>& a,
+    const char* labelB,
+    const std::vector<ReadRecord>& b) {
     std::size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
-    printRecord("in-memory", i, a);
-    printRecord("other", i, b);
+    printRecord(labelA, i, a);
+    printRecord(labelB, i, b);
 }
 
 // The fuzz-read target: `kind` and `captureIndex` pick the source.
@@ -222,13 +227,14 @@ inline void fuzzRead(Document& doc, unsigned kind, unsigned captureIndex) {
     std::vector<ReadRecord> records;
     if (!readOver(doc, kind, captureIndex, records)) return;
 
-    if (kind != SOURCE_MEMORY && !doc.hasNul()) {
-        std::vector<ReadRecord> memory;
-        readOver(doc, SOURCE_MEMORY, captureIndex, memory);
+    for (unsigned other = 0; other < SOURCE_KINDS; ++other) {
+        if (other == kind || (doc.hasNul() && (kind == SOURCE_MEMORY || other == SOURCE_MEMORY))) continue;
+        std::vector<ReadRecord> theirs;
+        if (!readOver(doc, other, captureIndex, theirs)) continue;
         context.source = SOURCE_NAMES[kind];
-        if (!(memory == records)) {
-            printFirstDifference(memory, records);
-            fail(__FILE__, __LINE__, "the in-memory source and another source read differently");
+        if (!(theirs == records)) {
+            printFirstDifference(SOURCE_NAMES[kind], records, SOURCE_NAMES[other], theirs);
+            fail(__FILE__, __LINE__, "two sources read differently");
         }
     }
 

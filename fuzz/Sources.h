@@ -155,6 +155,22 @@ bool withSourceOf(Document& doc, unsigned kind, Watchdog& dog, Fn&& fn) {
 
 }  // namespace detail
 
+// A second kind of source to run `doc` through beside `kind`, one that must
+// read it the same: the in-memory source ends at a NUL byte and so is
+// compared only for an input without one, and an empty file cannot be
+// mapped. SOURCE_KINDS when there is none.
+inline unsigned comparableKind(const Document& doc, unsigned kind) {
+    kind %= SOURCE_KINDS;
+    if (kind == SOURCE_MEMORY && doc.hasNul()) return SOURCE_KINDS;
+    for (unsigned step = 1; step < SOURCE_KINDS; ++step) {
+        const unsigned other = (kind + step) % SOURCE_KINDS;
+        if (other == SOURCE_MEMORY && doc.hasNul()) continue;
+        if (other == SOURCE_MAPPED && doc.size() == 0) continue;
+        return other;
+    }
+    return SOURCE_KINDS;
+}
+
 // Attaches a source of kind `kind` % 3 with capture size `captureIndex` % 5
 // to `doc` and calls fn(lex::LexSource&, const SourceProbe&). False, without
 // calling, when that source cannot hold the input (an empty mapped file).

@@ -1,8 +1,9 @@
 // Checks on a tree built in a pool: every element, list node, name and
 // string lies in the part of the pool handed out, every type is one of the
-// element types, every string ends inside the pool. Then the tree is written
-// as JSON text and read back, and the second tree must equal the first:
-// parsing and writing agree with each other on whatever the fuzzer found.
+// element types, every string ends inside the pool and is well-formed
+// UTF-8. Then the tree is written as JSON text and read back, and the second
+// tree must equal the first: parsing and writing agree with each other on
+// whatever the fuzzer found.
 #pragma once
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "Failure.h"
 #include "NumberChecks.h"
 #include "Sources.h"
+#include "Utf8Check.h"
 #include "json/JsonElement.h"
 #include "json/JsonReader.h"
 #include "lex/SZLexSource.h"
@@ -41,6 +43,8 @@ private:
                 s, '\0', static_cast<std::size_t>(high_ - reinterpret_cast<const unsigned char*>(s))) !=
                 nullptr,
             "a string not NUL-terminated inside the pool");
+        FUZZ_REQUIRE(
+            isWellFormedUtf8(s, std::strlen(s)), "a name or string in a tree is not well-formed UTF-8");
     }
 
     // Each node takes pool bytes, so a list longer than the pool is a cycle.

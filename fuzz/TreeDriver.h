@@ -5,7 +5,9 @@
 // leaves without a result among them). Pools range from one byte to 64 KiB,
 // most of them too small for a real document. Every tree built is checked
 // (TreeChecks.h) and written and read back; every extraction leaves its
-// records' workFields null.
+// records' workFields null. Each run is repeated over a second kind of
+// source with a fresh pool of the same kind, which must make the same calls
+// and stop in the same place.
 #pragma once
 
 #include <cstddef>
@@ -349,60 +351,79 @@ inline void fuzzTree(
 #else
     if (mode == 7) mode = 0;
 #endif
-    Watchdog dog(doc.size(), 8);
-    withPool(poolIndex, [&](mem::MemoryPool& pool) {
-        withSource(doc, kind, captureIndex, dog, [&](lex::LexSource& source, const SourceProbe& probe) {
-            CheckedReader c(source, probe, dog);
-            Request x;
-            switch (mode) {
-                case 0: {
-                    json::JsonElement root;
-                    root.type = json::JSON_TYPE_UNDEFINED;
-                    const bool ok = c.parseSubtree(pool, root);
-                    checkPool(pool);
-                    if (ok) {
-                        checkTreeRoundTrip(pool, root);
-                        compareWithReference(doc, root);
+    auto over = [&](unsigned k, RunEnd& end) {
+        Watchdog dog(doc.size(), 8);
+        bool held = false;
+        withPool(poolIndex, [&](mem::MemoryPool& pool) {
+            held =
+                withSource(doc, k, captureIndex, dog, [&](lex::LexSource& source, const SourceProbe& probe) {
+                    CheckedReader c(source, probe, dog);
+                    Request x;
+                    switch (mode) {
+                        case 0: {
+                            json::JsonElement root;
+                            root.type = json::JSON_TYPE_UNDEFINED;
+                            const bool ok = c.parseSubtree(pool, root);
+                            checkPool(pool);
+                            if (ok) {
+                                checkTreeRoundTrip(pool, root);
+                                compareWithReference(doc, root);
+                            }
+                            break;
+                        }
+                        case 1: parseAlong(c, pool, request, TREE_REQUEST_LENGTH); break;
+                        case 2: forEachEpisode(c, [&] { return parseChecked(c, pool); }); break;
+                        case 3:
+                            x.buildRoot();
+                            c.extract(pool, *x.root());
+                            x.checkAfter(pool);
+                            break;
+                        case 4:
+                            x.buildEpisode();
+                            forEachEpisode(c, [&] {
+                                pool.freeAll();
+                                x.resetResults();
+                                const bool ok = c.extract(pool, *x.root());
+                                x.checkAfter(pool);
+                                return ok;
+                            });
+                            break;
+                        case 5:
+                            x.buildFrom(request, TREE_REQUEST_LENGTH);
+                            c.extract(pool, *x.root());
+                            x.checkAfter(pool);
+                            break;
+                        default: {
+                            static const char* seek[] = {
+                                "episodes",
+                                "created_by",
+                                "seasons",
+                                "last_episode_to_air",
+                                "a",
+                                "b",
+                                "id",
+                                "name"};
+                            x.buildFrom(request + 1, TREE_REQUEST_LENGTH - 1);
+                            if (c.skipToField(seek[request[0] % 8u], json::JSON_SCOPE_FOLLOWING, nullptr) &&
+                                c.read()) {
+                                c.extract(pool, *x.root());
+                                x.checkAfter(pool);
+                            }
+                            break;
+                        }
                     }
-                    break;
-                }
-                case 1: parseAlong(c, pool, request, TREE_REQUEST_LENGTH); break;
-                case 2: forEachEpisode(c, [&] { return parseChecked(c, pool); }); break;
-                case 3:
-                    x.buildRoot();
-                    c.extract(pool, *x.root());
-                    x.checkAfter(pool);
-                    break;
-                case 4:
-                    x.buildEpisode();
-                    forEachEpisode(c, [&] {
-                        pool.freeAll();
-                        x.resetResults();
-                        const bool ok = c.extract(pool, *x.root());
-                        x.checkAfter(pool);
-                        return ok;
-                    });
-                    break;
-                case 5:
-                    x.buildFrom(request, TREE_REQUEST_LENGTH);
-                    c.extract(pool, *x.root());
-                    x.checkAfter(pool);
-                    break;
-                default: {
-                    static const char* seek[] = {
-                        "episodes", "created_by", "seasons", "last_episode_to_air", "a", "b", "id", "name"};
-                    x.buildFrom(request + 1, TREE_REQUEST_LENGTH - 1);
-                    if (c.skipToField(seek[request[0] % 8u], json::JSON_SCOPE_FOLLOWING, nullptr) &&
-                        c.read()) {
-                        c.extract(pool, *x.root());
-                        x.checkAfter(pool);
-                    }
-                    break;
-                }
-            }
-            c.readToEnd();
+                    c.readToEnd();
+                    end = RunEnd::of(c);
+                });
         });
-    });
+        return held;
+    };
+    const unsigned second = comparableKind(doc, kind);
+    RunEnd mine{};
+    RunEnd theirs{};
+    if (over(kind, mine) && second != SOURCE_KINDS && over(second, theirs)) {
+        requireSameEnd(mine, kind % SOURCE_KINDS, theirs, second);
+    }
 }
 
 }  // namespace fuzz

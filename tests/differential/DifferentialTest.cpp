@@ -7,7 +7,7 @@
 //    unit in the last place off, as the reader promises), literals and
 //    nesting. A capture buffer too small for a name may stop the read there;
 //  - a document the reader accepts is well-formed UTF-8, judged by the
-//    checker below (itself checked against Python's decoder);
+//    fuzzers' checker (Utf8Check.h), itself held against Python's decoder;
 //  - the three sources make the same calls: nodes, types, errors, positions
 //    and texts. The in-memory source ends at a NUL byte, so for documents
 //    with one only the memory-mapped and file sources are compared.
@@ -27,6 +27,7 @@
 
 #include "TempFile.h"
 #include "TestInput.h"
+#include "Utf8Check.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
 #include "lex/MemoryMappedLexSource.h"
@@ -84,39 +85,7 @@ std::vector<CorpusEntry> loadCorpus(const char* path) {
     return corpus;
 }
 
-// Strict UTF-8: the shortest form only, no encoded surrogates, nothing past
-// U+10FFFF, every continuation byte in its place.
-bool isWellFormedUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        unsigned length;
-        std::uint32_t cp;
-        std::uint32_t least;
-        if ((b & 0xE0) == 0xC0) {
-            length = 2, cp = b & 0x1F, least = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            length = 3, cp = b & 0x0F, least = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            length = 4, cp = b & 0x07, least = 0x10000;
-        } else {
-            return false;  // a stray continuation byte, or F8..FF
-        }
-        if (static_cast<std::size_t>(end - p) < length) return false;
-        for (unsigned i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (p[i] & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        p += length;
-    }
-    return true;
-}
+bool isWellFormedUtf8(const std::string& s) { return fuzz::isWellFormedUtf8(s.data(), s.size()); }
 
 // One read() call as seen from outside.
 struct Call {
