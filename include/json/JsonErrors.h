@@ -31,6 +31,15 @@ constexpr unsigned char JSON_ERROR_CUT_UTF8 = 19;
 // \u escape of a surrogate that has no partner.
 constexpr unsigned char JSON_ERROR_INVALID_ESCAPE = 20;
 constexpr unsigned char JSON_ERROR_LONE_SURROGATE = 21;
+// A member name without the ":" after it.
+constexpr unsigned char JSON_ERROR_MISSING_COLON = 22;
+// Something other than a name where an object's member must start.
+constexpr unsigned char JSON_ERROR_MISSING_NAME = 23;
+// A character that starts no JSON token where a value must start.
+constexpr unsigned char JSON_ERROR_INVALID_CHARACTER = 24;
+// A ",", "]", "}" or ":" where a value must start: a doubled comma, a comma
+// before a closing bracket.
+constexpr unsigned char JSON_ERROR_MISSING_VALUE = 25;
 
 inline constexpr char JSON_ERROR_UNTERMINATED_OBJECT_MSG[] = "Unterminated object";
 inline constexpr char JSON_ERROR_UNTERMINATED_ARRAY_MSG[] = "Unterminated array";
@@ -54,6 +63,10 @@ inline constexpr char JSON_ERROR_INVALID_UTF8_MSG[] = "Invalid UTF-8";
 inline constexpr char JSON_ERROR_CUT_UTF8_MSG[] = "UTF-8 sequence cut by the end of input";
 inline constexpr char JSON_ERROR_INVALID_ESCAPE_MSG[] = "Invalid escape";
 inline constexpr char JSON_ERROR_LONE_SURROGATE_MSG[] = "Lone surrogate escape";
+inline constexpr char JSON_ERROR_MISSING_COLON_MSG[] = "Missing colon";
+inline constexpr char JSON_ERROR_MISSING_NAME_MSG[] = "Missing member name";
+inline constexpr char JSON_ERROR_INVALID_CHARACTER_MSG[] = "Invalid character";
+inline constexpr char JSON_ERROR_MISSING_VALUE_MSG[] = "Missing value";
 
 // The whole message of `code` (the capture buffer may hold it cut to its
 // capacity), or null for 0 and for a code outside the table.
@@ -81,6 +94,10 @@ inline const char* errorMessage(unsigned char code) {
         case json::JSON_ERROR_CUT_UTF8: return json::JSON_ERROR_CUT_UTF8_MSG;
         case json::JSON_ERROR_INVALID_ESCAPE: return json::JSON_ERROR_INVALID_ESCAPE_MSG;
         case json::JSON_ERROR_LONE_SURROGATE: return json::JSON_ERROR_LONE_SURROGATE_MSG;
+        case json::JSON_ERROR_MISSING_COLON: return json::JSON_ERROR_MISSING_COLON_MSG;
+        case json::JSON_ERROR_MISSING_NAME: return json::JSON_ERROR_MISSING_NAME_MSG;
+        case json::JSON_ERROR_INVALID_CHARACTER: return json::JSON_ERROR_INVALID_CHARACTER_MSG;
+        case json::JSON_ERROR_MISSING_VALUE: return json::JSON_ERROR_MISSING_VALUE_MSG;
         default: return nullptr;
     }
 }

@@ -34,6 +34,11 @@ constexpr signed char JSON_SCOPE_DESCENDANTS = 2;  // up to the enclosing contai
 // the pool's size; a deeper one fails with JSON_ERROR_TOO_DEEP.
 constexpr unsigned JSON_MAX_DEPTH = 1000;
 
+// The byte offset of the first byte of the character `source` stands on;
+// its position where it stands on none (at the end of the input, after a
+// failure).
+unsigned long long characterOffset(const lex::LexSource& source);
+
 class JsonReader {
 public:
     signed char nodeType;
@@ -45,6 +50,26 @@ public:
     // Arrays entered and not yet left, kept like objectDepth, so that read()
     // can tell a document cut inside a container from a complete one.
     unsigned long long arrayDepth;
+    // The byte offset (from 0) of the first byte of the fault, meaningful
+    // while lastError != 0. By default the character the source stood on
+    // when the error was recorded (at the end of the input, its length);
+    // where the reader had already passed the faulty text, the fault
+    // itself: the byte after a name that lacks its ":", the opening quote
+    // of a name too long to capture or of a name where none may stand. A
+    // malformed number or literal is placed at its first byte that does not
+    // fit; invalid UTF-8 at the byte that showed the sequence bad (the
+    // source does not keep where it began), a sequence cut by the end of
+    // the input at that end. Between the chunks of a string it holds the
+    // string's opening quote, for a ":" found after the last one.
+    unsigned long long errorPosition;
+    // Whether each of the levels 1..64 (objectDepth + arrayDepth, bit
+    // level - 1) is an object, where levelsKnown has its bit: set as read()
+    // opens containers, dropped for the levels a seek crossed. It lets a
+    // string after a value be known for a name before any of it is
+    // delivered; where the kind is not known, a name too long to capture
+    // shows itself only by the ":" after its last chunk (error 16 then).
+    unsigned long long levelKinds;
+    unsigned long long levelsKnown;
 
     explicit JsonReader(lex::LexSource& source)
         : nodeType(JSON_NODE_INITIAL),
@@ -52,13 +77,19 @@ public:
           lastError(0),
           source(&source),
           objectDepth(0),
-          arrayDepth(0) {}
+          arrayDepth(0),
+          errorPosition(0),
+          levelKinds(0),
+          levelsKnown(0) {}
 
     // --- state and errors -------------------------------------------------
 
     // Records `code` and copies `message` into the capture buffer, truncated
-    // to its capacity. Leaves nodeType and captureSize() alone.
+    // to its capacity; errorPosition becomes characterOffset(*source). Leaves
+    // nodeType and captureSize() alone.
     void error(unsigned char code, const char* message);
+    // The same, for a fault that starts at byte offset `at`.
+    void errorAt(unsigned char code, const char* message, unsigned long long at);
     // Turns a full capture buffer into JSON_ERROR_OUT_OF_MEMORY and an I/O
     // failure into JSON_ERROR_IO_ERROR with JSON_NODE_ERROR; records nothing
     // for other states (end of input included).
@@ -93,8 +124,9 @@ public:
     // "Unterminated array". Lenient: commas between values are optional.
     bool read();
     // The value (with `fieldAllowed`, or field name) that starts at the
-    // current character: one step of read().
-    bool readAnyOpen(bool fieldAllowed);
+    // current character: one step of read(). With `nameExpected` only a
+    // name may stand there (an object's first member).
+    bool readAnyOpen(bool fieldAllowed, bool nameExpected = false);
     // The next chunk of the value whose chunk is current.
     bool readValuePart();
     // What follows a complete value or a container's end: "]", "}", or an

@@ -99,6 +99,46 @@ inline void stringError(JsonReader& r, unsigned char fault) {
     }
 }
 
+// A string where a name stands that did not fit the capture buffer: read
+// to its end as any string is (and failing as one would), but discarded; a
+// name too long to deliver (reading stops) when a ":" follows it, else a
+// name without its colon. `quoteAt` is the offset of its opening quote.
+bool refuseLongName(JsonReader& r, unsigned long long quoteAt) {
+    lex::LexSource& s = *r.source;
+    r.nodeType = JSON_NODE_VALUE;
+    r.valueType = JSON_TYPE_STRING;
+    unsigned char fault;
+    do {
+        s.emptyCapture();
+        fault = captureStringPart(s, false);
+    } while (s.state == lex::LEX_STATE_OUT_OF_MEMORY);
+    if (s.state < lex::LEX_STATE_EOF) {
+        r.error(s);
+        return false;
+    }
+    if (fault != 0 || s.state != lex::LEX_STATE_OK || s.ch != '"') {
+        stringError(r, fault);
+        return false;
+    }
+    s.emptyCapture();
+    if (advanceFailedWithError(s)) {
+        r.error(s);
+        return false;
+    }
+    const unsigned long long afterQuote = s.position;
+    if (!detail::skipWhiteSpace(s)) {
+        r.error(s);
+        return false;
+    }
+    if (nonCurrent(s) || s.ch != ':') {
+        detail::missingColon(r, afterQuote);
+        return false;
+    }
+    r.errorAt(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG, quoteAt);
+    r.nodeType = JSON_NODE_ERROR;
+    return false;
+}
+
 // The step from a value to the next node. True when a value starts there
 // (its comma passed); false when the step is the node itself (a closing
 // bracket) or reading stops, with `result` what read() returns then.
@@ -128,6 +168,7 @@ __attribute__((flatten)) bool JsonReader::read() {
         lastError = 0;
         objectDepth = 0;
         arrayDepth = 0;
+        levelsKnown = 0;
         detail::skipWhiteSpace(s);
         if (s.state < lex::LEX_STATE_EOF) {
             error(s);
@@ -184,20 +225,20 @@ __attribute__((flatten)) bool JsonReader::read() {
                     nodeType = JSON_NODE_END_OBJECT;
                     return true;
                 }
+                // Passed over as an invalid value is, so that the next read()
+                // goes on after it.
+                error(JSON_ERROR_MISSING_NAME, JSON_ERROR_MISSING_NAME_MSG);
+                nodeType = JSON_NODE_VALUE;
+                detail::skipToDelimiter(*this);
                 return false;
             case JSON_NODE_VALUE_PART: return readValuePart();
             default: error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
         }
     }
-    const bool read = readAnyOpen(fieldAllowed);
-    if (!nameExpected) return read;
-    if (!read) return false;
-    if (nodeType == JSON_NODE_FIELD) return true;
-    error(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
-    return false;
+    return readAnyOpen(fieldAllowed, nameExpected);
 }
 
-bool JsonReader::readAnyOpen(bool fieldAllowed) {
+bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
     lex::LexSource& s = *source;
     valueType = JSON_TYPE_UNDEFINED;
     const int c = nonCurrent(s) ? 0 : s.ch;
@@ -213,9 +254,11 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 nodeType = JSON_NODE_ARRAY;
                 ++arrayDepth;
             }
+            detail::noteLevel(*this, object);
             return true;
         }
         case '"': {
+            const unsigned long long quoteAt = s.position - 1;
             nodeType = JSON_NODE_VALUE;
             s.emptyCapture();
             if (!detail::capturePlainString(s)) {
@@ -230,7 +273,12 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 const unsigned char fault = captureStringPart(s, false);
                 if (s.state < lex::LEX_STATE_EOF) {
                     if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
-                        lexState.status = 0;  // the closing quote is still ahead
+                        // No chunk of a name is delivered: where one is
+                        // known to stand the string is refused whole.
+                        if (nameExpected || (fieldAllowed && detail::inObject(*this)))
+                            return refuseLongName(*this, quoteAt);
+                        errorPosition = quoteAt;  // for a ":" after the last chunk
+                        lexState.status = 0;      // the closing quote is still ahead
                         nodeType = JSON_NODE_VALUE_PART;
                         valueType = JSON_TYPE_STRING;
                         return true;
@@ -248,17 +296,24 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 }
             }
             valueType = JSON_TYPE_STRING;
+            const unsigned long long afterQuote = s.position;
             if (!detail::skipWhiteSpace(s)) {
                 error(s);
                 return false;
             }
-            if (nonCurrent(s) || s.ch != ':') return true;
+            if (nonCurrent(s) || s.ch != ':') {
+                if (!nameExpected) return true;
+                detail::missingColon(*this, afterQuote);
+                return false;
+            }
             if (!consumeAndSkipWhiteSpace(*this)) return false;
             if (fieldAllowed) {
                 nodeType = JSON_NODE_FIELD;
                 return true;
             }
-            return detail::fail(*this, JSON_ERROR_UNEXPECTED_FIELD, JSON_ERROR_UNEXPECTED_FIELD_MSG);
+            errorAt(JSON_ERROR_UNEXPECTED_FIELD, JSON_ERROR_UNEXPECTED_FIELD_MSG, quoteAt);
+            nodeType = JSON_NODE_ERROR;
+            return false;
         }
         case '-':
         case '0':
@@ -311,12 +366,34 @@ bool JsonReader::readAnyOpen(bool fieldAllowed) {
                 nodeType = JSON_NODE_VALUE;
                 return true;
             }
-            recoverValue();
+            // Recorded at the character that stopped the literal, before
+            // the rest is passed over.
             error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            recoverValue();
             return false;
         }
+        case ',':
+        case ']':
+        case '}':
+            // Left current, so that the next read() takes it as what it is.
+            if (nodeType == JSON_NODE_FIELD) {
+                error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+            } else {
+                error(JSON_ERROR_MISSING_VALUE, JSON_ERROR_MISSING_VALUE_MSG);
+            }
+            nodeType = JSON_NODE_VALUE;
+            return false;
+        case ':':
+            error(JSON_ERROR_MISSING_VALUE, JSON_ERROR_MISSING_VALUE_MSG);
+            nodeType = JSON_NODE_VALUE;
+            detail::skipToDelimiter(*this);
+            return false;
         default:
-            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            if (nonCurrent(s)) {
+                error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+            } else {
+                error(JSON_ERROR_INVALID_CHARACTER, JSON_ERROR_INVALID_CHARACTER_MSG);
+            }
             nodeType = JSON_NODE_VALUE;
             detail::skipToDelimiter(*this);
             return false;
@@ -363,7 +440,11 @@ bool JsonReader::readValuePart() {
                 return false;
             }
             if (!nonCurrent(s) && s.ch == ':') {
-                return detail::fail(*this, JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG);
+                // A name where the reader could not know one stands: its
+                // chunks are out, and reading stops at its opening quote.
+                errorAt(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG, errorPosition);
+                nodeType = JSON_NODE_ERROR;
+                return false;
             }
             if (s.captureSize() == 0) nodeType = JSON_NODE_END_VALUE_PART;
             return true;
@@ -381,8 +462,8 @@ bool JsonReader::readValuePart() {
                 return false;
             }
             if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !endsToken(*this, tokenEnd)) {
-                recoverValue();
                 error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+                recoverValue();
                 return false;
             }
             nodeType = JSON_NODE_END_VALUE_PART;

@@ -5,8 +5,20 @@
 
 namespace json {
 
+unsigned long long characterOffset(const lex::LexSource& source) {
+    if (!source.hasCurrent() || source.position == 0) return source.position;
+    const unsigned cp = static_cast<unsigned>(source.ch);
+    const unsigned long long length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    return source.position >= length ? source.position - length : 0;
+}
+
 void JsonReader::error(unsigned char code, const char* message) {
+    errorAt(code, message, characterOffset(*source));
+}
+
+void JsonReader::errorAt(unsigned char code, const char* message, unsigned long long at) {
     lastError = code;
+    errorPosition = at;
     unsigned long long n = std::strlen(message);
     unsigned long long cap = source->captureCapacity();
     char* buffer = source->captureBuffer();
@@ -25,7 +37,9 @@ void JsonReader::error(const lex::LexSource& failed) {
         error(JSON_ERROR_IO_ERROR, JSON_ERROR_IO_ERROR_MSG);
         nodeType = JSON_NODE_ERROR;
     } else if (failed.state == lex::LEX_STATE_INVALID_UTF8) {
-        error(JSON_ERROR_INVALID_UTF8, JSON_ERROR_INVALID_UTF8_MSG);
+        // The source does not keep where the sequence began: the place is
+        // the byte that showed it bad, its last one consumed.
+        errorAt(JSON_ERROR_INVALID_UTF8, JSON_ERROR_INVALID_UTF8_MSG, failed.position - 1);
         nodeType = JSON_NODE_ERROR;
     } else if (failed.state == lex::LEX_STATE_CUT_UTF8) {
         error(JSON_ERROR_CUT_UTF8, JSON_ERROR_CUT_UTF8_MSG);

@@ -22,16 +22,22 @@ bool openName(JsonReader& r) { return r.source->advanceImpl() || unterminatedStr
 // Finishes a field name: its closing quote (unless already consumed; end of
 // input right after it is accepted), whitespace, the ":" and whitespace; the
 // reader is then on JSON_NODE_FIELD with the source on the value. A string
-// in a name's place without a ":" is refused alike by both scans ("Field
-// has no value", without the error node).
+// in a name's place without a ":" is refused alike by both scans and by
+// read() ("Missing colon" at the byte after the name, without the error
+// node).
 bool closeName(JsonReader& r, bool quoteConsumed) {
     lex::LexSource& s = *r.source;
-    if ((!quoteConsumed && advanceFailedWithError(s)) || !detail::skipWhiteSpace(s)) {
+    if (!quoteConsumed && advanceFailedWithError(s)) {
+        r.error(s);
+        return false;
+    }
+    const unsigned long long afterQuote = s.position;
+    if (!detail::skipWhiteSpace(s)) {
         r.error(s);
         return false;
     }
     if (!s.hasCurrent() || s.ch != ':') {
-        r.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+        detail::missingColon(r, afterQuote);
         return false;
     }
     if (!consumeAndSkipWhiteSpace(r)) return false;

@@ -207,7 +207,12 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
         }
         if (*depth == 0) *depth = 1;
     }
-    return seekFollowing(*this, fieldName, depth);
+    const bool hit = seekFollowing(*this, fieldName, depth);
+    // The search crossed containers without noting their kinds: only the
+    // object of a field it stopped on is known.
+    levelsKnown = 0;
+    if (hit) detail::noteLevel(*this, true);
+    return hit;
 }
 
 bool JsonReader::skipToIndex(unsigned long long index) {

@@ -235,17 +235,17 @@ TEST(ParseSubtree, BrokenContainersKeepTheirOwnError) {
         const char* text;
         unsigned code;
     } rows[] = {
-        {"[1,x]", json::JSON_ERROR_INVALID_VALUE},
+        {"[1,x]", json::JSON_ERROR_INVALID_CHARACTER},
         {"[1,tru]", json::JSON_ERROR_INVALID_VALUE},
-        {"[[1] x]", json::JSON_ERROR_INVALID_VALUE},
+        {"[[1] x]", json::JSON_ERROR_INVALID_CHARACTER},
         {"{\"a\":1 x}", json::JSON_ERROR_INVALID_VALUE},
-        {"{\"a\":1,}", json::JSON_ERROR_INVALID_VALUE},
+        {"{\"a\":1,}", json::JSON_ERROR_MISSING_VALUE},
         {"{\"a\":{\"b\":1 x},\"c\":2}", json::JSON_ERROR_INVALID_VALUE},
         {"[1,\"a\":2]", json::JSON_ERROR_FIELD_NOT_SUPPORTED},
         {"{\"a\":1,[2]}", json::JSON_ERROR_UNEXPECTED_VALUE},
         {"{\"a\":1,{\"b\":2}}", json::JSON_ERROR_UNEXPECTED_VALUE},
         {"{\"a\":\"x\" \"y\"}", json::JSON_ERROR_UNEXPECTED_VALUE},
-        {"{1}", json::JSON_ERROR_UNEXPECTED_VALUE},
+        {"{1}", json::JSON_ERROR_MISSING_NAME},
         {"{\"a\":[1}", json::JSON_ERROR_NO_DATA},
         {"[1", json::JSON_ERROR_UNTERMINATED_ARRAY},
         {"{\"a\":1", json::JSON_ERROR_UNTERMINATED_OBJECT},

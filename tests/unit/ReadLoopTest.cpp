@@ -36,14 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"[1 2]", "[ | ARRAY 15"},               // but a number must be followed by a terminator
         TraceCase{"[1, \"a\": 2]", "[ N:1 F:a N:2 ] | END"},
         TraceCase{"[\"a\": 2]", "[ | ERROR 13"},
-        TraceCase{"{\"a\"}", "{ | VALUE 16"},
+        TraceCase{"{\"a\"}", "{ | VALUE 22"},
         TraceCase{"  ", "| VALUE 15"},
         TraceCase{"12a", "| INITIAL 15"},
         // At the root, values may follow each other after whitespace.
         TraceCase{"1\n2 true null {}", "N:1 N:2 B:true Z:null { } | END"},
         TraceCase{"[1] 2", "[ N:1 ] N:2 | END"},
         TraceCase{"\"abc", "| VALUE 3"},
-        TraceCase{"[1,2,]", "[ N:1 N:2 | VALUE 15"},
+        TraceCase{"[1,2,]", "[ N:1 N:2 | VALUE 25"},
         TraceCase{"[tru]", "[ | VALUE 15"},
         TraceCase{"[true,false,null]", "[ B:true B:false Z:null ] | END"},
         TraceCase{"[1e2,-5e-1,1.5]", "[ N:1e2 N:-5e-1 N:1.5 ] | END"},
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"{", "| ERROR 1"},
         TraceCase{"[", "| ERROR 2"},
         TraceCase{"[ \n", "| ERROR 2"},
-        TraceCase{"{\"a\" x", "{ | VALUE 16"},
-        TraceCase{"{x}", "{ | OBJECT"},
+        TraceCase{"{\"a\" x", "{ | VALUE 22"},
+        TraceCase{"{x}", "{ | VALUE 23"},
         TraceCase{"[\"a\nb\"]", "[ | VALUE 3"},
         TraceCase{"\"\\u00e9\\ud83d\\ude00\"", "S:\xC3\xA9\xF0\x9F\x98\x80 | END"},
         TraceCase{"[\"\xE2", "[ | ERROR 19"},    // cut by the end of the input
@@ -91,7 +91,7 @@ TEST(ReadLoop, InvalidNumberLeavesTheStoppingCharacterForTheNextRead) {
     EXPECT_EQ(r.lastError, json::JSON_ERROR_INVALID_VALUE);
     EXPECT_EQ(r.nodeType, json::JSON_NODE_INITIAL);
     EXPECT_FALSE(r.read());
-    EXPECT_EQ(r.lastError, json::JSON_ERROR_INVALID_VALUE);
+    EXPECT_EQ(r.lastError, json::JSON_ERROR_INVALID_CHARACTER);
     EXPECT_EQ(r.nodeType, json::JSON_NODE_VALUE);
     EXPECT_FALSE(r.read());
     EXPECT_EQ(r.nodeType, json::JSON_NODE_END_DOCUMENT);
@@ -195,9 +195,8 @@ TEST(ReadLoop, ChunkedRootStringAtTheEndOfInputEnds) {
 
 TEST(ReadLoop, LongFieldNamesAreRefused) {
     std::string name(30, 'n');
-    EXPECT_EQ(format(readAll("{\"" + name + "\":1}")), "{ | VALUE_PART 16");
-    EXPECT_EQ(
-        format(readAll("{\"a\":1,\"" + name + "\":1}")), "{ F:a N:1 P:nnnnnnnnnnnnnnnnnnnnn | ERROR 16");
+    EXPECT_EQ(format(readAll("{\"" + name + "\":1}")), "{ | ERROR 16");
+    EXPECT_EQ(format(readAll("{\"a\":1,\"" + name + "\":1}")), "{ F:a N:1 | ERROR 16");
 }
 
 TEST(ReadLoop, ErrorMessagesAreTruncatedToTheCapacity) {

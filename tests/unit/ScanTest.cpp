@@ -93,8 +93,8 @@ TEST(ScanMatchFields, Failures) {
         {"\"ab", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
         {"\"a\nb\":1}", json::JSON_ERROR_UNTERMINATED_STRING, json::JSON_NODE_ERROR},
         {"\"a\": ", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_ERROR},
-        {"\"a\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
-        {"\"zzz\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
+        {"\"a\" 1}", json::JSON_ERROR_MISSING_COLON, json::JSON_NODE_OBJECT},
+        {"\"zzz\" 1}", json::JSON_ERROR_MISSING_COLON, json::JSON_NODE_OBJECT},
         {"\"x\":1,", json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, json::JSON_NODE_ERROR}};
     for (const auto& row : rows) {
         Fixture f(row.text);
@@ -130,8 +130,8 @@ TEST(ScanMatchSiblings, Failures) {
         {"\"a\rb\":1}", json::JSON_ERROR_INVALID_VALUE, json::JSON_NODE_OBJECT},
         {"\"x\": ", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_ERROR},
         {"\"x\":1,  ", json::JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, json::JSON_NODE_ERROR},
-        {"\"x\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT},
-        {"\"abc\" 1}", json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_NODE_OBJECT}};
+        {"\"x\" 1}", json::JSON_ERROR_MISSING_COLON, json::JSON_NODE_OBJECT},
+        {"\"abc\" 1}", json::JSON_ERROR_MISSING_COLON, json::JSON_NODE_OBJECT}};
     for (const auto& row : rows) {
         Fixture f(row.text);
         EXPECT_FALSE(f.reader.scanMatchSiblings("abc")) << row.text;

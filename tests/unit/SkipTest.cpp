@@ -93,7 +93,7 @@ TEST(SkipSubtree, WholeDocuments) {
         {"{\"a\":1}\n", true, json::JSON_NODE_END_DOCUMENT, 0},
         {"[1,2]", true, json::JSON_NODE_END_DOCUMENT, 0},
         {"[1,2]\n", true, json::JSON_NODE_END_DOCUMENT, 0},
-        {"[1,2] x", false, json::JSON_NODE_VALUE, json::JSON_ERROR_INVALID_VALUE},
+        {"[1,2] x", false, json::JSON_NODE_VALUE, json::JSON_ERROR_INVALID_CHARACTER},
         {"", false, json::JSON_NODE_END_DOCUMENT, 0},
         {"7", false, json::JSON_NODE_END_DOCUMENT, 0},
         // Cut documents fail, whichever byte they end on; the node shows the

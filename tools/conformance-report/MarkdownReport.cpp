@@ -213,8 +213,10 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
               nodeTypeName(static_cast<signed char>(node)) + "` | " + std::to_string(n) + " |\n";
     }
     md +=
-        "\nA false `read()` with no error recorded occurs when an object's `{` is followed by a "
-        "character that is neither a double quote nor `}`: the reader stays on `JSON_NODE_OBJECT`.\n\n";
+        "\nA name without its `:` is error 22 and anything but a name or `}` after an object's `{` "
+        "error 23; where a value must start, a byte that starts no JSON token is error 24 and a `,`, "
+        "`]`, `}` or `:` (a doubled comma, a comma before a closing bracket) error 25, or error 5 "
+        "right after a name's `:`. Error 15 is left for a malformed number or literal.\n\n";
 
     // --- i_ -----------------------------------------------------------------
     md += "## `i_` documents\n\n";

@@ -61,6 +61,17 @@ ErrorPlace locate(const lex::LexSource& source, unsigned long long position) {
     return place;
 }
 
+ErrorPlace locateOffset(const lex::LexSource& source, unsigned long long offset) {
+    // A place is asked for by the byte count through its byte.
+    ErrorPlace place = locate(source, offset < source.position ? offset + 1 : source.position);
+    place.position = offset;
+    return place;
+}
+
+unsigned long long stopOffset(const json::JsonReader& reader) {
+    return reader.lastError != 0 ? reader.errorPosition : json::characterOffset(*reader.source);
+}
+
 std::string describePlace(const ErrorPlace& place) {
     std::string text = "byte " + std::to_string(place.position);
     if (place.located) {
@@ -77,7 +88,7 @@ int reportReaderFailure(const json::JsonReader& reader, const char* path) {
         const int reason = readFailure(*reader.source);
         if (reason != 0) return inputFailure("read", path, std::strerror(reason));
     }
-    const std::string where = describePlace(locate(*reader.source, reader.source->position));
+    const std::string where = describePlace(locateOffset(*reader.source, stopOffset(reader)));
     // Locating reads the mapped bytes again, and they may have gone since.
     if (mappedFileChanged()) return EXIT_USAGE;
     if (reader.lastError != 0) {

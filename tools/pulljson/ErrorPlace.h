@@ -10,7 +10,7 @@
 namespace tool {
 
 struct ErrorPlace {
-    unsigned long long position = 0;  // the source's byte count
+    unsigned long long position = 0;  // a byte count or offset, as the caller gives it
     bool located = false;             // line and column known
     unsigned long long line = 0;      // from 1
     unsigned long long column = 0;    // characters from the line's start, through the current one
@@ -52,11 +52,22 @@ protected:
 // it is one of the tool's sources.
 ErrorPlace locate(const lex::LexSource& source, unsigned long long position);
 
+// The place of the byte at offset `offset` (from 0) of the input behind
+// `source`, `position` that offset; an offset at the end of the input is
+// located at the input's last byte.
+ErrorPlace locateOffset(const lex::LexSource& source, unsigned long long offset);
+
+// The offset where `reader` places what ended reading: the fault's own
+// offset (errorPosition) when it recorded an error code, else the
+// character the source stands on.
+unsigned long long stopOffset(const json::JsonReader& reader);
+
 // "byte P", with " (line L, column C)" where known.
 std::string describePlace(const ErrorPlace& place);
 
 // Reports on standard error, after what standard output holds so far, why
-// `reader` stopped: "pulljson: error N: MESSAGE at byte P ..." with the full
+// `reader` stopped: "pulljson: error N: MESSAGE at byte P ..." (P the
+// stopOffset) with the full
 // message of the code, or the node it stopped on when it recorded no code.
 // Returns EXIT_DOCUMENT_ERROR; or, when the input itself failed to be read,
 // EXIT_USAGE after "pulljson: cannot read PATH: REASON" with the system's

@@ -178,7 +178,7 @@ int answerPaths(lex::LexSource& source, const GetJob& job) {
             return printBlock(job);
         }
         if (reader.nodeType != json::JSON_NODE_END_DOCUMENT) {
-            const std::string where = describePlace(locate(source, reader.source->position));
+            const std::string where = describePlace(locateOffset(source, json::characterOffset(source)));
             if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
             std::fprintf(
                 stderr,

@@ -29,10 +29,10 @@ constexpr char NODES_HELP[] =
     "             a non-finite one as null\n"
     "  \"boolean\"  a boolean's value\n"
     "A final line {\"end\":NODE,\"error\":CODE,\"position\":P} tells how reading\n"
-    "stopped and how many bytes the source had consumed. When CODE is not 0,\n"
-    "\"message\" comes before \"position\"; when reading stopped anywhere but the\n"
-    "end of the document, \"line\" and \"column\" of byte P follow it, and\n"
-    "standard error says the same.\n"
+    "stopped: at the end of the document P is the number of bytes read; anywhere\n"
+    "else it is the offset (from 0) of the byte where the fault starts, \"line\"\n"
+    "and \"column\" of that byte follow it, and standard error says the same.\n"
+    "When CODE is not 0, \"message\" comes before \"position\".\n"
     "\n"
     "Options:\n" PULLJSON_SOURCE_OPTION_HELP
     "  --capacity N    capture-buffer size in bytes, one of 25 (default), 64,\n"
@@ -94,9 +94,11 @@ int printNodes(lex::LexSource& source, const char* path) {
         appendJsonString(line, message != nullptr ? message : source.captureBuffer());
     }
     line += ",\"position\":";
-    line += std::to_string(source.position);
-    if (!clean) {
-        const ErrorPlace place = locate(source, source.position);
+    if (clean) {
+        line += std::to_string(source.position);
+    } else {
+        const ErrorPlace place = locateOffset(source, stopOffset(reader));
+        line += std::to_string(place.position);
         if (place.located) {
             line += ",\"line\":" + std::to_string(place.line) + ",\"column\":" + std::to_string(place.column);
         }

@@ -31,6 +31,36 @@ inline bool startSource(JsonReader& r) {
     return false;
 }
 
+// The level of the innermost open container, as levelKinds counts them;
+// 0 outside every container.
+inline unsigned long long level(const JsonReader& r) { return r.objectDepth + r.arrayDepth; }
+
+// Notes the kind of the container just entered.
+inline void noteLevel(JsonReader& r, bool object) {
+    const unsigned long long index = level(r) - 1;
+    if (index >= 64) return;
+    const unsigned long long bit = 1ULL << index;
+    r.levelsKnown |= bit;
+    r.levelKinds = object ? r.levelKinds | bit : r.levelKinds & ~bit;
+}
+
+// Whether the innermost container is known to be an object.
+inline bool inObject(const JsonReader& r) {
+    const unsigned long long index = level(r) - 1;
+    return index < 64 && ((r.levelsKnown & r.levelKinds) >> index & 1U) != 0;
+}
+
+// Records a name without its ":". `afterQuote` is the source's position
+// once the closing quote was consumed: the colon's place is the byte after
+// the quote, before any whitespace passed since.
+inline void missingColon(JsonReader& r, unsigned long long afterQuote) {
+    const lex::LexSource& s = *r.source;
+    r.errorAt(
+        JSON_ERROR_MISSING_COLON,
+        JSON_ERROR_MISSING_COLON_MSG,
+        s.position == afterQuote ? characterOffset(s) : afterQuote - 1);
+}
+
 // Records a failure that stops reading.
 inline bool fail(JsonReader& r, unsigned char code, const char* message) {
     r.error(code, message);

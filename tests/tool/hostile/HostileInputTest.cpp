@@ -296,7 +296,7 @@ TEST_F(HostileInputTest, OutputComesBeforeTheErrorThatEndsIt) {
     const std::size_t error = run.out.find("pulljson: ");
     ASSERT_NE(error, std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("{\"end\":"), run.out.rfind('{', error)) << run.out;
-    EXPECT_EQ(run.out.substr(error), "pulljson: error 15: Invalid value at byte 9 (line 2, column 5)\n")
+    EXPECT_EQ(run.out.substr(error), "pulljson: error 24: Invalid character at byte 7 (line 2, column 4)\n")
         << run.out;
 }
 
