@@ -44,7 +44,8 @@ public:
     // PERF NOTE: one bounded search over the mapped bytes, 16 at a time where
     // the machine allows. The current character is the first candidate while
     // the source stands on one (so a current last byte of the file is still
-    // reported); a NUL byte ends the scan as the end of the data would.
+    // reported); a NUL byte is a byte of the document, found and consumed
+    // as the end of the set (match 0), as the file source finds it.
     bool skipToAny(
         const char* chars, unsigned long long& byteCount, short& match, signed char& stopState) override;
 };

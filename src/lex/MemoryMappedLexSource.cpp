@@ -59,19 +59,22 @@ bool MemoryMappedLexSource::skipToAny(
         return false;
     }
     const char* const end = begin + mappedSize;
-    if (currentIsAny(chars, match)) return true;
-    // A current NUL byte ends the data as the search would.
-    const char* p = hasCurrent() && ch == 0 ? cursor - 1 : detail::findInBytes(cursor, end, chars);
-    if (p < end && *p != '\0') {
+    // The same results as the file source and the byte-by-byte scan every
+    // source inherits: a NUL byte is a byte of the document, which ends the
+    // scan as a match of the set's terminator (match 0), consumed.
+    stopState = 0;
+    if (currentEndsScan(chars, match)) return true;
+    const char* p = detail::findInBytes(cursor, end, chars);
+    if (p < end) {
         // NOLINTNEXTLINE(bugprone-signed-char-misuse): match is the byte as a char, sign-extended
         match = static_cast<short>(static_cast<signed char>(*p));
         byteCount += static_cast<unsigned long long>(p - cursor) + 1;
         cursor = p + 1;
         return true;
     }
-    // Not found, or a NUL byte, which ends the data like its real end.
     byteCount += static_cast<unsigned long long>(end - cursor);
     cursor = end;
+    match = LEX_STATE_EOF;
     stopState = LEX_STATE_EOF;
     return false;
 }

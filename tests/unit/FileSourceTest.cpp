@@ -351,19 +351,28 @@ TEST(MemoryMappedLexSource, ScanMovesTheCursorPastTheMatch) {
     EXPECT_EQ(source.mappedSize, 0u);
 }
 
-TEST(MemoryMappedLexSource, NulByteEndsTheScanAsEndOfData) {
+// A NUL byte is a byte of the document to both file sources: a scan finds
+// and consumes it as the set's terminator, and both stand on it alike.
+TEST(MemoryMappedLexSource, NulByteIsFoundAsTheFileSourceFindsIt) {
     TempFiles files;
     ASSERT_TRUE(files.ok());
     std::string path = files.write("nul.json", std::string("ab\0c\"d", 6));
-    StaticMemoryMappedLexSource<25> source;
-    ASSERT_TRUE(source.open(path.c_str()));
-    ASSERT_TRUE(source.advanceImpl());
-    EXPECT_FALSE(source.skipToAny("\""));
-    EXPECT_EQ(source.state, lex::LEX_STATE_EOF);
-    EXPECT_EQ(source.position, 6u);
-    EXPECT_EQ(source.cursor, source.begin + 6);
-    EXPECT_EQ(source.read(), -1);
-    source.close();
+    StaticMemoryMappedLexSource<25> mapped;
+    ASSERT_TRUE(mapped.open(path.c_str()));
+    StaticFileLexSource<25> file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    for (lex::LexSource* source :
+         {static_cast<lex::LexSource*>(&mapped), static_cast<lex::LexSource*>(&file)}) {
+        ASSERT_TRUE(source->advanceImpl());
+        EXPECT_FALSE(source->skipToAny("\""));
+        EXPECT_EQ(source->state, lex::LEX_STATE_OK);
+        EXPECT_EQ(source->ch, 0);
+        EXPECT_EQ(source->position, 3u);
+        EXPECT_EQ(source->read(), 'c');
+    }
+    EXPECT_EQ(mapped.cursor, mapped.begin + 4);
+    mapped.close();
+    file.close();
 }
 
 // Maps `path` (of `size` bytes, a whole number of pages) directly in front of
@@ -469,7 +478,8 @@ TEST(MemoryMappedLexSource, ScanAgreesWithAPlainSearch) {
                        std::strchr(chars, bytes[expected]) == nullptr) {
                     ++expected;
                 }
-                bool found = expected < bytes.size() && bytes[expected] != '\0';
+                // A NUL byte is found as the set's terminator.
+                bool found = expected < bytes.size();
 
                 source.state = current ? lex::LEX_STATE_OK : lex::LEX_STATE_EOF;
                 source.ch = current ? static_cast<unsigned char>(bytes[start - 1]) : 0;
@@ -487,7 +497,7 @@ TEST(MemoryMappedLexSource, ScanAgreesWithAPlainSearch) {
                 } else {
                     ASSERT_EQ(stop, lex::LEX_STATE_EOF);
                     ASSERT_EQ(byteCount, bytes.size());
-                    ASSERT_EQ(match, -7);
+                    ASSERT_EQ(match, lex::LEX_STATE_EOF);
                 }
             }
         }
