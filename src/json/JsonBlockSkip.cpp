@@ -118,6 +118,10 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
         }
         if ((m.backslash & part & in) != 0) break;
         const std::uint64_t outside = part & ~in;
+        // A byte from 0x80 on outside a string is no JSON; the rounds may
+        // decode it (after the whitespace that follows a bracket, say) and
+        // find it is not UTF-8, so they are the ones to pass it.
+        if ((m.high & outside) != 0) break;
         const std::uint64_t opens = m.opens & outside;
         const std::uint64_t closes = m.closes & outside;
         const std::uint64_t events = quotes | opens | closes;
