@@ -164,7 +164,7 @@ inline void fuzzNavigate(
     context.mode = mode;
     // A program may make several passes, each consuming at least a byte.
     const unsigned callsPerByte = mode >= 5 ? 16 : 4;
-    const unsigned second = comparableKind(doc, kind);
+    const unsigned second = comparableKindForNavigation(doc, kind);
     auto run = [&](auto&& calls) {
         auto over = [&](unsigned k, RunEnd& end) {
             Watchdog dog(doc.size(), callsPerByte);

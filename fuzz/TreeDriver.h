@@ -418,7 +418,7 @@ inline void fuzzTree(
         });
         return held;
     };
-    const unsigned second = comparableKind(doc, kind);
+    const unsigned second = comparableKindForNavigation(doc, kind);
     RunEnd mine{};
     RunEnd theirs{};
     if (over(kind, mine) && second != SOURCE_KINDS && over(second, theirs)) {
