@@ -74,7 +74,7 @@ bool MemoryMappedLexSource::skipToAny(
     }
     byteCount += static_cast<unsigned long long>(end - cursor);
     cursor = end;
-    match = LEX_STATE_EOF;
+    match = -1;  // the end of input, as read() gives it
     stopState = LEX_STATE_EOF;
     return false;
 }
