@@ -177,15 +177,16 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
     // empty the buffer that holds the message): reading has stopped.
     if (nodeType == JSON_NODE_ERROR) return false;
     lastError = 0;
+    // Arguments first: a refused call reads nothing.
+    if (fieldName == nullptr || scope < JSON_SCOPE_FOLLOWING || scope > JSON_SCOPE_DESCENDANTS ||
+        (scope == JSON_SCOPE_DESCENDANTS && depth == nullptr)) {
+        error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
+        return false;
+    }
     if (!detail::startSource(*this)) return false;
     s.emptyCapture();
     if (detail::nonCurrent(s)) {
         error(s);
-        return false;
-    }
-    if (fieldName == nullptr || scope < JSON_SCOPE_FOLLOWING || scope > JSON_SCOPE_DESCENDANTS ||
-        (scope == JSON_SCOPE_DESCENDANTS && depth == nullptr)) {
-        error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
         return false;
     }
     if (scope == JSON_SCOPE_CHILDREN) {

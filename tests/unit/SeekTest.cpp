@@ -109,6 +109,10 @@ TEST(SkipToField, InvalidArguments) {
         EXPECT_FALSE(d.reader.skipToField(row.name, row.scope, row.depth));
         EXPECT_EQ(d.reader.lastError, json::JSON_ERROR_INVALID_ARGUMENT);
         EXPECT_EQ(d.reader.nodeType, json::JSON_NODE_INITIAL);
+        // Refused before anything is read: the source is still at its start,
+        // and a valid call after it reads from there.
+        EXPECT_EQ(d.source.position, 0u);
+        EXPECT_TRUE(d.reader.skipToField("a", json::JSON_SCOPE_FOLLOWING, nullptr));
     }
 }
 
