@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "NumberText.h"
 #include "TempFile.h"
 #include "TestInput.h"
 #include "Utf8Check.h"
@@ -34,6 +35,8 @@
 #include "lex/SZLexSource.h"
 
 namespace {
+
+using testsupport::significantDigits;
 
 using testsupport::cLiteral;
 
@@ -221,19 +224,6 @@ std::string hexOf(const std::string& bytes) {
         out += digits[c & 15];
     }
     return out;
-}
-
-int significantDigits(const std::string& number) {
-    int n = 0;
-    bool leading = true;
-    for (char c : number) {
-        if (c == 'e' || c == 'E') break;
-        if (c < '0' || c > '9') continue;
-        if (leading && c == '0') continue;
-        leading = false;
-        ++n;
-    }
-    return n;
 }
 
 // The nodes of the successful calls.

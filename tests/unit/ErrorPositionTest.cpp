@@ -5,15 +5,10 @@
 
 #include <string>
 
-#include "TempFile.h"
+#include "EverySource.h"
 #include "json/JsonReader.h"
-#include "lex/FileLexSource.h"
-#include "lex/MemoryMappedLexSource.h"
-#include "lex/SZLexSource.h"
 
 namespace {
-
-using testsupport::TempFile;
 
 struct Fault {
     unsigned char error;            // 0: the document reads to its end
@@ -43,19 +38,10 @@ Fault readToFault(lex::LexSource& source) {
 
 template <unsigned long long N>
 void expectEverywhere(const std::string& doc, const Fault& want) {
-    TempFile file(doc);
-    lex::StaticSZLexSource<N> memory;
-    memory.open(doc.c_str());
-    lex::StaticMemoryMappedLexSource<N> mapped;
-    ASSERT_TRUE(mapped.open(file.path.c_str()));
-    lex::StaticFileLexSource<N> stream;
-    ASSERT_TRUE(stream.open(file.path.c_str()));
-    const char* names[] = {"memory", "mmap", "file"};
-    lex::LexSource* sources[] = {&memory, &mapped, &stream};
     const std::string shown = doc.size() > 60 ? doc.substr(0, 30) + "..." + doc.substr(doc.size() - 20) : doc;
-    for (int i = 0; i < 3; ++i) {
-        const Fault got = readToFault(*sources[i]);
-        const std::string where = std::string(names[i]) + " at " + std::to_string(N) + ": " + shown;
+    testsupport::forEverySource<N>(doc, [&](lex::LexSource& source, const char* name) {
+        const Fault got = readToFault(source);
+        const std::string where = std::string(name) + " at " + std::to_string(N) + ": " + shown;
         EXPECT_EQ(got.error, want.error) << where;
         if (want.error != 0) {
             EXPECT_EQ(got.position, want.position) << where;
@@ -63,9 +49,7 @@ void expectEverywhere(const std::string& doc, const Fault& want) {
         if (want.error == json::JSON_ERROR_FIELD_TOO_LONG) {
             EXPECT_FALSE(got.chunkBeforeError) << where;
         }
-    }
-    mapped.close();
-    stream.close();
+    });
 }
 
 struct Row {

@@ -16,13 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "TempFile.h"
+#include "EverySource.h"
+#include "NumberText.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
 #include "lex/MemoryMappedLexSource.h"
 #include "lex/SZLexSource.h"
 
 namespace {
+
+using testsupport::significantDigits;
 
 std::uint64_t bitsOf(double d) {
     std::uint64_t b;
@@ -67,22 +70,11 @@ std::vector<Read> readNumbers(lex::LexSource& source) {
     return out;
 }
 
-using testsupport::TempFile;
-
 // Every source at capacity N reads the same numbers.
 template <unsigned long long N>
-void readEverywhere(const std::string& doc, const TempFile& file, std::vector<std::vector<Read>>& runs) {
-    lex::StaticSZLexSource<N> memory;
-    memory.open(doc.c_str());
-    runs.push_back(readNumbers(memory));
-    lex::StaticMemoryMappedLexSource<N> mapped;
-    EXPECT_TRUE(mapped.open(file.path.c_str()));
-    runs.push_back(readNumbers(mapped));
-    mapped.close();
-    lex::StaticFileLexSource<N> stream;
-    EXPECT_TRUE(stream.open(file.path.c_str()));
-    runs.push_back(readNumbers(stream));
-    stream.close();
+void readEverywhere(const std::string& doc, std::vector<std::vector<Read>>& runs) {
+    testsupport::forEverySource<N>(
+        doc, [&](lex::LexSource& source, const char*) { runs.push_back(readNumbers(source)); });
 }
 
 std::vector<std::vector<Read>> readAtEveryCapacity(const std::vector<std::string>& numbers) {
@@ -92,30 +84,16 @@ std::vector<std::vector<Read>> readAtEveryCapacity(const std::vector<std::string
         doc += numbers[i];
     }
     doc += "]";
-    TempFile file(doc);
     std::vector<std::vector<Read>> runs;
-    readEverywhere<5>(doc, file, runs);
-    readEverywhere<8>(doc, file, runs);
-    readEverywhere<13>(doc, file, runs);
-    readEverywhere<25>(doc, file, runs);
-    readEverywhere<26>(doc, file, runs);
-    readEverywhere<40>(doc, file, runs);
-    readEverywhere<64>(doc, file, runs);
-    readEverywhere<4096>(doc, file, runs);
+    readEverywhere<5>(doc, runs);
+    readEverywhere<8>(doc, runs);
+    readEverywhere<13>(doc, runs);
+    readEverywhere<25>(doc, runs);
+    readEverywhere<26>(doc, runs);
+    readEverywhere<40>(doc, runs);
+    readEverywhere<64>(doc, runs);
+    readEverywhere<4096>(doc, runs);
     return runs;
-}
-
-int significantDigits(const std::string& text) {
-    int n = 0;
-    bool leading = true;
-    for (char c : text) {
-        if (c == 'e' || c == 'E') break;
-        if (c < '0' || c > '9') continue;
-        if (leading && c == '0') continue;
-        leading = false;
-        ++n;
-    }
-    return n;
 }
 
 // The number of `text` truncated toward zero, from its digits (a double

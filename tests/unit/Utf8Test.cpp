@@ -5,15 +5,10 @@
 
 #include <string>
 
-#include "TempFile.h"
+#include "EverySource.h"
 #include "json/JsonReader.h"
-#include "lex/FileLexSource.h"
-#include "lex/MemoryMappedLexSource.h"
-#include "lex/SZLexSource.h"
 
 namespace {
-
-using testsupport::TempFile;
 
 struct Stop {
     unsigned char error;
@@ -41,25 +36,14 @@ Stop readToStop(lex::LexSource& source) {
 
 template <unsigned long long N>
 void expectEverywhere(const std::string& doc, const Stop& want) {
-    TempFile file(doc);
-    lex::StaticSZLexSource<N> memory;
-    memory.open(doc.c_str());
-    lex::StaticMemoryMappedLexSource<N> mapped;
-    ASSERT_TRUE(mapped.open(file.path.c_str()));
-    lex::StaticFileLexSource<N> stream;
-    ASSERT_TRUE(stream.open(file.path.c_str()));
-    const char* names[] = {"memory", "mmap", "file"};
-    lex::LexSource* sources[] = {&memory, &mapped, &stream};
-    for (int i = 0; i < 3; ++i) {
-        const Stop got = readToStop(*sources[i]);
-        EXPECT_EQ(got.error, want.error) << names[i] << " at " << N << ": " << testing::PrintToString(doc);
-        EXPECT_EQ(got.position, want.position)
-            << names[i] << " at " << N << ": " << testing::PrintToString(doc);
-        EXPECT_EQ(got.strings, want.strings)
-            << names[i] << " at " << N << ": " << testing::PrintToString(doc);
-    }
-    mapped.close();
-    stream.close();
+    testsupport::forEverySource<N>(doc, [&](lex::LexSource& source, const char* name) {
+        const Stop got = readToStop(source);
+        const std::string where =
+            std::string(name) + " at " + std::to_string(N) + ": " + testing::PrintToString(doc);
+        EXPECT_EQ(got.error, want.error) << where;
+        EXPECT_EQ(got.position, want.position) << where;
+        EXPECT_EQ(got.strings, want.strings) << where;
+    });
 }
 
 TEST(Utf8, IllFormedTextIsAnErrorWhereItStarts) {
