@@ -22,7 +22,7 @@ inline int hexDigit(int c) {
 // A malformed escape: `why` in `codePoint`, unless the source failed or the
 // input ended while it was read (then 0: the string is cut, not malformed).
 inline bool malformedEscape(const lex::LexSource& source, int& codePoint, int why) {
-    codePoint = source.state >= lex::LEX_STATE_EOF && source.state != lex::LEX_STATE_EOF ? why : 0;
+    codePoint = source.state == lex::LEX_STATE_OK ? why : 0;
     return false;
 }
 

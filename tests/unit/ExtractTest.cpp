@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -9,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "EverySource.h"
 #include "FailingPool.h"
-#include "TempFile.h"
 #include "TreeSupport.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
@@ -246,40 +244,16 @@ TEST(Extract, FillsRequestedPathsAtEveryCapacity) {
     }
 }
 
-using testsupport::TempFile;
-
 // Runs check(where, extracted) for the row's request over the in-memory,
 // memory-mapped and file sources at capacity N - 1.
 template <unsigned long long N, typename Check>
-void extractEverywhere(const Row& row, const TempFile& file, Check&& check) {
-    const std::string at = " at " + std::to_string(N);
-    {
+void extractEverywhere(const Row& row, Check&& check) {
+    testsupport::forEverySource<N>(row.text, [&](lex::LexSource& source, const char* name) {
         Request req;
         JsonExtractor root = row.request(req);
         mem::DynamicMemoryPool pool(4096);
-        lex::StaticSZLexSource<N> memory;
-        memory.open(row.text.c_str());
-        check("memory" + at, extractFrom(memory, req, root, pool));
-        memory.close();
-    }
-    {
-        Request req;
-        JsonExtractor root = row.request(req);
-        mem::DynamicMemoryPool pool(4096);
-        lex::StaticMemoryMappedLexSource<N> mapped;
-        ASSERT_TRUE(mapped.open(file.path.c_str()));
-        check("mmap" + at, extractFrom(mapped, req, root, pool));
-        mapped.close();
-    }
-    {
-        Request req;
-        JsonExtractor root = row.request(req);
-        mem::DynamicMemoryPool pool(4096);
-        lex::StaticFileLexSource<N> stream;
-        ASSERT_TRUE(stream.open(file.path.c_str()));
-        check("file" + at, extractFrom(stream, req, root, pool));
-        stream.close();
-    }
+        check(std::string(name) + " at " + std::to_string(N), extractFrom(source, req, root, pool));
+    });
 }
 
 // A name the document repeats: its first occurrence answers, the later ones
@@ -348,16 +322,15 @@ TEST(Extract, RepeatedNamesAnswerFromTheFirstOccurrence) {
     };
     // clang-format on
     for (const Row& row : rows) {
-        const TempFile file(row.text);
         auto check = [&row](const std::string& where, const Extracted& x) {
             EXPECT_EQ(x.ok, row.ok) << row.what << ", " << where << ": " << x.message;
             EXPECT_EQ(x.results, row.results) << row.what << ", " << where;
             EXPECT_EQ(x.lastError, 0u) << row.what << ", " << where << ": " << x.message;
             EXPECT_TRUE(x.workFieldsClear) << row.what << ", " << where;
         };
-        extractEverywhere<5>(row, file, check);
-        extractEverywhere<25>(row, file, check);
-        extractEverywhere<4096>(row, file, check);
+        extractEverywhere<5>(row, check);
+        extractEverywhere<25>(row, check);
+        extractEverywhere<4096>(row, check);
     }
 }
 

@@ -3,8 +3,6 @@
 // every capture capacity.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cinttypes>
 #include <climits>
 #include <cmath>

@@ -118,42 +118,21 @@ inline std::uint32_t fourDigits(const char* p) {
     return ((x & 0x000000FFU) * 100) + ((x >> 16) & 0x000000FFU);
 }
 
-// Bit i*8+7 set where byte i of `x` is not an ASCII digit. A carry out of
-// a byte of 0xFA or more runs only into the bytes after it, so the lowest
-// flag is always right.
-inline std::uint64_t nonDigitBytes(std::uint64_t x) {
-    constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0ULL;
-    constexpr std::uint64_t THREES = 0x3030303030303030ULL;
-    const std::uint64_t m =
-        ((x & HIGH_NIBBLES) ^ THREES) | (((x + 0x0606060606060606ULL) & HIGH_NIBBLES) ^ THREES);
-    // Any set bit of a byte, gathered into its top bit.
-    return (((m & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | m) & 0x8080808080808080ULL;
-}
-
-// The end of the run of digits from `p`: in a NUL-terminated text a byte
-// at a time (a byte after the NUL is not ours to read; the NUL stops the
-// run), in bytes that end at `end` eight at a time where eight are held.
+// How a number's bytes are looked at past its digit runs: `at` gives 0
+// where the source holds no more (a NUL-terminated text ends at its NUL,
+// other bytes at `end`); no byte of a number is 0.
 struct TerminatedBytes {
     static unsigned at(const char* p, const char*) { return static_cast<unsigned char>(*p); }
-    static const char* digitsEnd(const char* p, const char*) { return p + runLength<DigitBytes>(p, nullptr); }
 };
 struct BoundedBytes {
     static unsigned at(const char* p, const char* end) {
         return p != end ? static_cast<unsigned char>(*p) : 0;
     }
-    static const char* digitsEnd(const char* p, const char* end) {
-        while (end - p >= 8) {
-            std::uint64_t x;
-            std::memcpy(&x, p, 8);
-            const std::uint64_t flags = nonDigitBytes(x);
-            if (flags != 0) return p + (__builtin_ctzll(flags) >> 3);
-            p += 8;
-        }
-        while (p != end && static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') <= 9)
-            ++p;
-        return p;
-    }
 };
+
+// The end of the run of digits from `p`, never past `end` (null: a text
+// that ends at its NUL).
+inline const char* digitsEnd(const char* p, const char* end) { return p + runLength<DigitBytes>(p, end); }
 
 // The decimal of a number being lexed in place: digits go in while fewer
 // than 19 significant ones are held, as addIntegerDigit and
@@ -219,7 +198,7 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
     } else if (lead - '1' <= 8) {
         d.significand = lead - '0';
         d.held = 1;
-        const char* const q = Bytes::digitsEnd(p, end);
+        const char* const q = digitsEnd(p, end);
         d.add(p, q, false);
         p = q;
     } else {
@@ -228,7 +207,7 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
     unsigned char notation = JSON_NOTATION_PLAIN;
     unsigned c = Bytes::at(p, end);
     if (c == '.') {
-        const char* const q = Bytes::digitsEnd(++p, end);
+        const char* const q = digitsEnd(++p, end);
         if (q == p) return false;
         d.add(p, q, true);
         p = q;
@@ -244,7 +223,7 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
             if (c == '-') notation = JSON_NOTATION_NEGATIVE_EXPONENT;
             ++p;
         }
-        const char* const q = Bytes::digitsEnd(p, end);
+        const char* const q = digitsEnd(p, end);
         if (q == p) return false;
         for (; p != q; ++p)
             exponent = nextExponent(exponent, static_cast<unsigned>(*p - '0'));
