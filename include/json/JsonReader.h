@@ -57,9 +57,8 @@ public:
     // itself: the byte after a name that lacks its ":", the opening quote
     // of a name too long to capture or of a name where none may stand. A
     // malformed number or literal is placed at its first byte that does not
-    // fit; invalid UTF-8 at the byte that showed the sequence bad (the
-    // source does not keep where it began), a sequence cut by the end of
-    // the input at that end. Between the chunks of a string it holds the
+    // fit; invalid UTF-8, and a sequence cut by the end of the input, at
+    // the sequence's first byte. Between the chunks of a string it holds the
     // string's opening quote, for a ":" found after the last one.
     unsigned long long errorPosition;
     // Whether each of the levels 1..64 (objectDepth + arrayDepth, bit

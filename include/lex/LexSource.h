@@ -34,7 +34,9 @@ constexpr signed char LEX_STATE_INITIAL = -5;
 // advanceImpl() met a byte sequence that is not UTF-8 (an overlong form, a
 // surrogate, a code point past U+10FFFF, a stray or missing continuation
 // byte), or the input ended inside a sequence. `position` still counts the
-// bytes consumed: the sequence's, up to the byte that showed it is bad.
+// bytes consumed: the sequence's, up to the byte that showed it is bad;
+// `faultBytes` says how many of them belong to the sequence, so that its
+// first byte is at position - faultBytes.
 constexpr signed char LEX_STATE_INVALID_UTF8 = -6;
 constexpr signed char LEX_STATE_CUT_UTF8 = -7;
 
@@ -44,6 +46,9 @@ public:
     int ch = 0;                       // current code point
     unsigned long long position = 0;  // bytes consumed since reset()
     signed char initialState = LEX_STATE_INITIAL;
+    // After LEX_STATE_INVALID_UTF8 or LEX_STATE_CUT_UTF8: the bytes of the
+    // bad sequence consumed, its lead included (1 to 4).
+    unsigned char faultBytes = 0;
 
     LexSource() = default;
     LexSource(const LexSource&) = delete;
@@ -233,7 +238,7 @@ protected:
 
 private:
     bool advanceMultiByte();
-    bool failSequence(signed char reason);
+    bool failSequence(signed char reason, int consumed);
     void captureMultiByte(unsigned cp);
 };
 

@@ -37,12 +37,11 @@ void JsonReader::error(const lex::LexSource& failed) {
         error(JSON_ERROR_IO_ERROR, JSON_ERROR_IO_ERROR_MSG);
         nodeType = JSON_NODE_ERROR;
     } else if (failed.state == lex::LEX_STATE_INVALID_UTF8) {
-        // The source does not keep where the sequence began: the place is
-        // the byte that showed it bad, its last one consumed.
-        errorAt(JSON_ERROR_INVALID_UTF8, JSON_ERROR_INVALID_UTF8_MSG, failed.position - 1);
+        // Placed at the sequence's lead byte, the start of the bad character.
+        errorAt(JSON_ERROR_INVALID_UTF8, JSON_ERROR_INVALID_UTF8_MSG, failed.position - failed.faultBytes);
         nodeType = JSON_NODE_ERROR;
     } else if (failed.state == lex::LEX_STATE_CUT_UTF8) {
-        error(JSON_ERROR_CUT_UTF8, JSON_ERROR_CUT_UTF8_MSG);
+        errorAt(JSON_ERROR_CUT_UTF8, JSON_ERROR_CUT_UTF8_MSG, failed.position - failed.faultBytes);
         nodeType = JSON_NODE_ERROR;
     }
 }

@@ -16,14 +16,16 @@ bool LexSource::advanceMultiByte() {
     const int lead = ch;
     int low;
     int high;
-    if (!detail::wellFormedLead(lead, low, high)) return failSequence(LEX_STATE_INVALID_UTF8);
+    if (!detail::wellFormedLead(lead, low, high)) return failSequence(LEX_STATE_INVALID_UTF8, 1);
     int continuations;
     ch = detail::leadBits(lead, continuations);
+    int consumed = 1;
     for (int shift = (continuations - 1) * 6; shift >= 0; shift -= 6) {
         const short c = readByte();
-        if (c < 0) return failSequence(c == LEX_STATE_EOF ? LEX_STATE_CUT_UTF8 : LEX_STATE_IO_ERROR);
+        if (c < 0) return failSequence(c == LEX_STATE_EOF ? LEX_STATE_CUT_UTF8 : LEX_STATE_IO_ERROR, consumed);
         ++position;
-        if (c < low || c > high) return failSequence(LEX_STATE_INVALID_UTF8);
+        ++consumed;
+        if (c < low || c > high) return failSequence(LEX_STATE_INVALID_UTF8, consumed);
         low = 0x80;
         high = 0xBF;
         ch |= (c & 0x3F) << shift;
@@ -31,9 +33,10 @@ bool LexSource::advanceMultiByte() {
     return true;
 }
 
-bool LexSource::failSequence(signed char reason) {
+bool LexSource::failSequence(signed char reason, int consumed) {
     ch = 0;
     state = reason;
+    faultBytes = static_cast<unsigned char>(consumed);
     return false;
 }
 

@@ -122,10 +122,12 @@ TEST(ErrorPosition, OtherFaults) {
         {"{\"a\":1", {json::JSON_ERROR_UNTERMINATED_OBJECT, 6}},
         {"[\"ab", {json::JSON_ERROR_UNTERMINATED_STRING, 4}},
         {"[\"\\q\"]", {json::JSON_ERROR_INVALID_ESCAPE, 3}},
-        // UTF-8: the byte that showed the sequence bad, or the end that cut it.
-        {"[\"\xC3(\"]", {json::JSON_ERROR_INVALID_UTF8, 3}},
+        // UTF-8: the first byte of the bad or cut sequence.
+        {"[\"\xC3(\"]", {json::JSON_ERROR_INVALID_UTF8, 2}},
+        {"[\"a\xE0\x80\xA2\"]", {json::JSON_ERROR_INVALID_UTF8, 3}},  // overlong quote
+        {"[\"\xF0\x9F\x98" "A\"]", {json::JSON_ERROR_INVALID_UTF8, 2}},
         {"[1,\xA0]", {json::JSON_ERROR_INVALID_UTF8, 3}},
-        {"[\"\xE2\x82", {json::JSON_ERROR_CUT_UTF8, 4}},
+        {"[\"\xE2\x82", {json::JSON_ERROR_CUT_UTF8, 2}},
     });
 }
 

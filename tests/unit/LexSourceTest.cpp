@@ -232,6 +232,10 @@ TEST(LexSource, DecodesWellFormedUtf8Only) {
             EXPECT_EQ(s->state, row.state) << row.text;
             EXPECT_EQ(s->ch, row.ch) << row.text;
             EXPECT_EQ(s->position, row.position) << row.text;
+            // A bad or cut sequence is placed at its lead byte, offset 1.
+            if (row.state != lex::LEX_STATE_OK) {
+                EXPECT_EQ(s->position - s->faultBytes, 1U) << row.text;
+            }
         }
     }
 }
