@@ -67,6 +67,7 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
             case lex::LEX_STATE_CLOSED: return false;
             default: break;
         }
+        if (detail::scanStoppedOnNul(s)) return detail::nulByte(*this);
         if (!s.hasCurrent() || s.ch != '"') {
             // No further field: normally the object's "}", left unconsumed.
             error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
@@ -107,6 +108,10 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
 
 int JsonReader::scanMatchFields(const char** names, unsigned long long nameCount) {
     lex::LexSource& s = *source;
+    if (detail::scanStoppedOnNul(s)) {
+        detail::nulByte(*this);
+        return -1;
+    }
     if (!s.hasCurrent() || s.ch != '"') {
         error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
         return -1;

@@ -19,6 +19,7 @@ constexpr char STRUCTURE_SET[] = "\"{}[]";
 // A search that ran out of input: a failed source is reported; a plain end
 // leaves the reader at the end of the document, whatever it passed.
 bool endOfSearch(JsonReader& r) {
+    if (detail::scanStoppedOnNul(*r.source)) return detail::nulByte(r);
     if (r.source->state < lex::LEX_STATE_EOF) {
         r.error(*r.source);
     } else {

@@ -73,6 +73,7 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
         if (!s.skipToAny(STRUCTURE_SET)) {
             // End of input inside the container; a failed source is
             // reported, never taken for a plain end.
+            if (detail::scanStoppedOnNul(s)) return detail::nulByte(r);
             r.error(s);
             return false;
         }
@@ -166,6 +167,7 @@ bool JsonReader::skipObjectOrArrayOrValuePart() {
         nodeType = JSON_NODE_VALUE;
         return true;
     }
+    if (detail::scanStoppedOnNul(s)) return detail::nulByte(*this);
     if (s.state < lex::LEX_STATE_EOF) {
         error(s);
     } else {

@@ -119,7 +119,9 @@ bool JsonUtility::skipStringPart(lex::LexSource& source, bool consumeQuote) {
             // well; only a failure of the source is an error.
             return !consumeQuote || source.advanceImpl() || source.state == lex::LEX_STATE_EOF;
         }
-        if (!source.advanceImpl() || !source.advanceImpl()) return false;
+        // The escaped character is passed over unread, but a NUL is no
+        // character of a string: the source stays on it.
+        if (!source.advanceImpl() || source.ch == 0 || !source.advanceImpl()) return false;
     }
 }
 

@@ -37,6 +37,7 @@ ErrorPlace LineTally::placeWith(unsigned long long position, char current) const
     place.located = true;
     place.line = lineEnds + 1;
     place.column = column + (startsCharacter(current) ? 1 : 0);
+    place.lineFeed = current == '\n';
     return place;
 }
 
@@ -63,8 +64,21 @@ ErrorPlace locate(const lex::LexSource& source, unsigned long long position) {
 
 ErrorPlace locateOffset(const lex::LexSource& source, unsigned long long offset) {
     // A place is asked for by the byte count through its byte.
-    ErrorPlace place = locate(source, offset < source.position ? offset + 1 : source.position);
+    if (offset < source.position) {
+        ErrorPlace place = locate(source, offset + 1);
+        place.position = offset;
+        return place;
+    }
+    ErrorPlace place = locate(source, source.position);
     place.position = offset;
+    if (!place.located) return place;
+    if (source.position == 0 || place.lineFeed) {
+        place.line += source.position == 0 ? 0 : 1;
+        place.column = 1;
+    } else {
+        ++place.column;
+    }
+    place.lineFeed = false;
     return place;
 }
 

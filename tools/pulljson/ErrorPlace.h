@@ -14,6 +14,7 @@ struct ErrorPlace {
     bool located = false;             // line and column known
     unsigned long long line = 0;      // from 1
     unsigned long long column = 0;    // characters from the line's start, through the current one
+    bool lineFeed = false;            // the byte placed is a line feed
 };
 
 // Line ends and the column through a run of bytes, as the bytes pass: the
@@ -54,7 +55,9 @@ ErrorPlace locate(const lex::LexSource& source, unsigned long long position);
 
 // The place of the byte at offset `offset` (from 0) of the input behind
 // `source`, `position` that offset; an offset at the end of the input is
-// located at the input's last byte.
+// located just after the input's last byte (line 1, column 1 for an empty
+// one), so that a fault at the end has the same place whether the input
+// ends there or goes on.
 ErrorPlace locateOffset(const lex::LexSource& source, unsigned long long offset);
 
 // The offset where `reader` places what ended reading: the fault's own

@@ -85,7 +85,8 @@ public:
         for (;;) {
             if (!scanTo(stops)) return false;
             if (ch_ == '"') return !consumeQuote || advance();
-            if (!advance() || !advance()) return false;
+            // An escaped NUL is left to the source, as every NUL is.
+            if (!advance() || ch_ == 0 || !advance()) return false;
         }
     }
 

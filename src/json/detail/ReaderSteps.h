@@ -68,6 +68,15 @@ inline bool fail(JsonReader& r, unsigned char code, const char* message) {
     return false;
 }
 
+// A raw scan that stopped on a NUL byte. The in-memory text ends at its NUL
+// (a scan there ends with the input), so a NUL a source stands on is a byte
+// of the document, and no token allows it: the failure the read loop gives
+// it, at its offset.
+inline bool scanStoppedOnNul(const lex::LexSource& s) { return s.hasCurrent() && s.ch == 0; }
+inline bool nulByte(JsonReader& r) {
+    return fail(r, JSON_ERROR_INVALID_CHARACTER, JSON_ERROR_INVALID_CHARACTER_MSG);
+}
+
 inline bool unterminatedContainer(JsonReader& r, bool object) {
     return object ? fail(r, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG)
                   : fail(r, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
