@@ -22,7 +22,8 @@ bool LexSource::advanceMultiByte() {
     int consumed = 1;
     for (int shift = (continuations - 1) * 6; shift >= 0; shift -= 6) {
         const short c = readByte();
-        if (c < 0) return failSequence(c == LEX_STATE_EOF ? LEX_STATE_CUT_UTF8 : LEX_STATE_IO_ERROR, consumed);
+        if (c < 0)
+            return failSequence(c == LEX_STATE_EOF ? LEX_STATE_CUT_UTF8 : LEX_STATE_IO_ERROR, consumed);
         ++position;
         ++consumed;
         if (c < low || c > high) return failSequence(LEX_STATE_INVALID_UTF8, consumed);

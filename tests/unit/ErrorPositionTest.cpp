@@ -125,7 +125,9 @@ TEST(ErrorPosition, OtherFaults) {
         // UTF-8: the first byte of the bad or cut sequence.
         {"[\"\xC3(\"]", {json::JSON_ERROR_INVALID_UTF8, 2}},
         {"[\"a\xE0\x80\xA2\"]", {json::JSON_ERROR_INVALID_UTF8, 3}},  // overlong quote
-        {"[\"\xF0\x9F\x98" "A\"]", {json::JSON_ERROR_INVALID_UTF8, 2}},
+        {"[\"\xF0\x9F\x98"
+         "A\"]",
+         {json::JSON_ERROR_INVALID_UTF8, 2}},
         {"[1,\xA0]", {json::JSON_ERROR_INVALID_UTF8, 3}},
         {"[\"\xE2\x82", {json::JSON_ERROR_CUT_UTF8, 2}},
     });

@@ -63,7 +63,8 @@ Outcome scanAndSkip(lex::LexSource& s) {
     if (r.skipToField("id", json::JSON_SCOPE_CHILDREN)) out.seen.emplace_back("hit");
     for (int guard = 0; guard < 1000 && r.lastError == 0; ++guard) {
         // skipSubtree stays on an end node: read() moves off it.
-        const bool atEnd = r.nodeType == json::JSON_NODE_END_OBJECT || r.nodeType == json::JSON_NODE_END_ARRAY;
+        const bool atEnd =
+            r.nodeType == json::JSON_NODE_END_OBJECT || r.nodeType == json::JSON_NODE_END_ARRAY;
         if (!(atEnd ? r.read() : r.skipSubtree()) || r.nodeType == json::JSON_NODE_END_DOCUMENT) break;
         out.seen.push_back(std::to_string(r.nodeType));
     }
@@ -83,8 +84,8 @@ void expectNulStops(const std::string& doc, Op op, const char* name) {
         ASSERT_TRUE(stream.open(file.path.c_str()));
         const Outcome viaMapping = op(mapped);
         const Outcome viaFile = op(stream);
-        const std::string where = std::string(name) + " at capacity " + std::to_string(N) +
-                                  ", NUL at " + std::to_string(at) + " of " + doc;
+        const std::string where = std::string(name) + " at capacity " + std::to_string(N) + ", NUL at " +
+                                  std::to_string(at) + " of " + doc;
         EXPECT_TRUE(viaMapping == viaFile) << where;
         EXPECT_NE(viaFile.error, 0) << where;
         EXPECT_LE(viaFile.errorAt, at) << where;
