@@ -12,7 +12,6 @@
 
 #include "Failure.h"
 #include "ScratchFile.h"
-#include "Utf8Check.h"
 #include "Watchdog.h"
 #include "lex/FileLexSource.h"
 #include "lex/MemoryMappedLexSource.h"
@@ -173,19 +172,17 @@ inline unsigned comparableKind(const Document& doc, unsigned kind) {
     return SOURCE_KINDS;
 }
 
-// comparableKind for the navigation and tree drivers. Their runs are
-// compared across sources only with PULLJSON_FUZZ_COMPARE_NAVIGATION=1 in
-// the environment, and then only over well-formed UTF-8: the comparison
-// still finds sources that disagree after the navigation operations (a
-// round that reads a character where a block pass does not, over text that
-// is not UTF-8; an error named differently at the same place), which are
-// open work, not regressions. read() is compared across sources always.
+// comparableKind for the navigation and tree drivers: their runs too must
+// agree across sources, ill-formed UTF-8 included (the text they do not
+// compare is crossed as raw bytes whichever way they take it).
+// PULLJSON_FUZZ_COMPARE_NAVIGATION=0 in the environment turns the
+// comparison off, for chasing another fault.
 inline unsigned comparableKindForNavigation(const Document& doc, unsigned kind) {
     static const bool enabled = [] {
         const char* v = std::getenv("PULLJSON_FUZZ_COMPARE_NAVIGATION");
-        return v != nullptr && v[0] == '1';
+        return v == nullptr || v[0] != '0';
     }();
-    if (!enabled || !isWellFormedUtf8(doc.text(), doc.size())) return SOURCE_KINDS;
+    if (!enabled) return SOURCE_KINDS;
     return comparableKind(doc, kind);
 }
 

@@ -157,7 +157,10 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
         const char* wanted = fieldName;
         const detail::NameComparison compared = detail::compareName(s, wanted);
         if (compared == detail::NameComparison::CUT) return unterminatedString(r);
-        if (compared != detail::NameComparison::AT_QUOTE) {  // no hit, unreadable characters included
+        // No hit (unreadable characters included, and a name that is only a
+        // prefix of the wanted one): passed as any string, without looking
+        // at what follows it.
+        if (compared != detail::NameComparison::AT_QUOTE || *wanted != '\0') {
             if (!JsonUtility::skipStringPart(s, true)) return unterminatedString(r);
             continue;
         }
@@ -168,7 +171,7 @@ static bool seekFollowing(JsonReader& r, const char* fieldName, unsigned long lo
             return detail::fail(r, JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
         }
         r.nodeType = JSON_NODE_FIELD;
-        if (*wanted == '\0') return r.lastError == 0;
+        return r.lastError == 0;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EverySource.h"
 #include "ReaderTrace.h"
 
 namespace {
@@ -143,6 +144,43 @@ TEST(SkipToField, LongNamesAreComparedWhileTheyStream) {
     Doc d("{\"" + name + "_no\":1,\"" + name + "\":\"yes\"}");
     ASSERT_TRUE(d.reader.skipToField(name.c_str(), json::JSON_SCOPE_FOLLOWING));
     EXPECT_EQ(d.value(), "yes");
+}
+
+// The seek crosses the text it does not compare as raw bytes, whether it
+// takes it a block at a time or one string at a time: ill-formed UTF-8 just
+// after a name's first, differing character, or after the ":" of a name that
+// is no hit, changes nothing, through every source. A string's first
+// character is always decoded.
+TEST(SkipToField, TextAfterANameThatDiffersIsNotDecoded) {
+    const std::string pad = "{\"pad\":\"" + std::string(100, 'x') + "\",";
+    struct Row {
+        std::string doc;
+        std::string found;  // the value of the first "id", or "" for none
+        unsigned char error;
+    } rows[] = {
+        {pad + "\"S\xC3\":\"a\",\"id\":1}", "1", 0},  // C3 and the quote are no character
+        {pad + "\"\":[{\"\":\xFF", "", 0},
+        {pad + "\"i\":\xFF,\"id\":4}", "4", 0},
+        {pad + "\""
+               "\xE2\x82\":2,\"id\":3}",
+         "",
+         json::JSON_ERROR_INVALID_UTF8},
+    };
+    for (const Row& row : rows) {
+        testsupport::forEverySource<25>(row.doc, [&](lex::LexSource& s, const char* name) {
+            json::JsonReader r(s);
+            const bool hit = r.skipToField("id", json::JSON_SCOPE_FOLLOWING);
+            EXPECT_EQ(hit, !row.found.empty()) << name << ": " << row.doc;
+            if (hit) {
+                ASSERT_TRUE(r.read()) << name;
+                EXPECT_EQ(std::string(r.value()), row.found) << name;
+            } else {
+                EXPECT_EQ(r.lastError, row.error) << name;
+                EXPECT_EQ(r.nodeType, row.error != 0 ? json::JSON_NODE_ERROR : json::JSON_NODE_END_DOCUMENT)
+                    << name;
+            }
+        });
+    }
 }
 
 TEST(SkipToIndex, Elements) {

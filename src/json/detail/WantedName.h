@@ -76,11 +76,19 @@ enum class NameComparison {
 
 // Reads the name after its opening quote, one decoded character at a time,
 // while it matches `wanted`, which is advanced past what matched. Nothing is
-// captured.
+// captured. A plain character that differs stays current: the character
+// after it is never decoded, so that the rest of the name is crossed as raw
+// bytes, as a pass that never decoded it crosses them.
 inline NameComparison compareName(lex::LexSource& s, const char*& wanted) {
     while (!(s.state == lex::LEX_STATE_OK && s.ch == '"')) {
+        const int c = s.ch;
+        if (s.state == lex::LEX_STATE_OK && !endsString(c) && c != '\\') {
+            if (!matchWanted(wanted, c)) return NameComparison::DIFFERS;
+            s.advanceImpl();
+            continue;
+        }
         int cp;
-        if (!nameCharacter(s, cp)) {
+        if (!JsonUtility::undecorate(s, cp, false)) {
             return s.state <= lex::LEX_STATE_EOF ? NameComparison::CUT : NameComparison::UNREADABLE;
         }
         if (!matchWanted(wanted, cp)) return NameComparison::DIFFERS;
@@ -109,8 +117,9 @@ inline InPlaceName compareInPlace(ByteWalker& w, const char* wanted, bool passUn
             if (!passUnreadable) return InPlaceName::REFUSED;
             break;
         }
-        if (!w.advance()) return InPlaceName::REFUSED;
+        // As compareName: a differing character stays current.
         if (!matchWanted(wanted, c)) break;
+        if (!w.advance()) return InPlaceName::REFUSED;
     }
     return w.passString() ? InPlaceName::PASSED : InPlaceName::REFUSED;
 }
