@@ -160,15 +160,20 @@ std::vector<Version> versions(Random& r) {
 }
 
 std::string packageName(Random& r, unsigned long long index) {
-    std::string core;
+    // The digits come least significant first; the name starts with the most.
+    std::vector<const char*> digits;
     const unsigned long long base = countOf(BASE_WORDS);
-    for (unsigned long long n = index + 1; n > 0; n = (n - 1) / base) {
-        const std::string word = BASE_WORDS[(n - 1) % base];
-        core = core.empty() ? word : word + "-" + core;
-    }
+    for (unsigned long long n = index + 1; n > 0; n = (n - 1) / base)
+        digits.push_back(BASE_WORDS[(n - 1) % base]);
     std::string name;
-    if (r.oneIn(4)) name = std::string(r.pick(SCOPES)) + "/";
-    name += core;
+    if (r.oneIn(4)) {
+        name = r.pick(SCOPES);
+        name += '/';
+    }
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        name += digits[i];
+        if (i > 0) name += '-';
+    }
     const unsigned suffixes = r.below(3);
     for (unsigned i = 0; i < suffixes; ++i) {
         const std::string suffix = r.pick(SUFFIXES);
