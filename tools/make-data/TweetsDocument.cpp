@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CivilTime.h"
 #include "NumberText.h"
 #include "ShapeDocuments.h"
 
@@ -140,30 +141,14 @@ std::string base62(Random& r, unsigned length) {
     return text;
 }
 
-std::string twoDigits(unsigned n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// "Wed Mar 01 00:00:37 +0000 2023" for seconds since 1970 (UTC), with the
-// civil calendar worked out in integers.
+// "Wed Mar 01 00:00:37 +0000 2023" for seconds since 1970 (UTC).
 std::string timeText(long long seconds) {
-    const long long days = seconds / 86400;
-    const unsigned secondOfDay = static_cast<unsigned>(seconds % 86400);
-    // Days to year, month and day, from 1 March 0000 so that leap days fall
-    // at the end of a year.
-    const long long z = days + 719468;
-    const long long era = z / 146097;
-    const long long dayOfEra = z - era * 146097;
-    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const unsigned day = static_cast<unsigned>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    const unsigned month = static_cast<unsigned>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    std::string text = WEEKDAYS[(days + 4) % 7];  // 1 January 1970 was a Thursday
+    const CivilTime t = civilTime(seconds);
+    std::string text = WEEKDAYS[t.weekday];
     text += ' ';
-    text += MONTHS[month - 1];
-    text += ' ' + twoDigits(day) + ' ' + twoDigits(secondOfDay / 3600) + ':' +
-            twoDigits(secondOfDay / 60 % 60) + ':' + twoDigits(secondOfDay % 60) + " +0000 " +
-            std::to_string(year);
+    text += MONTHS[t.month - 1];
+    text += ' ' + twoDigits(t.day) + ' ' + twoDigits(t.hour) + ':' + twoDigits(t.minute) + ':' +
+            twoDigits(t.second) + " +0000 " + std::to_string(t.year);
     return text;
 }
 

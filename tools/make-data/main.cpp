@@ -1,15 +1,18 @@
 // pulljson-make-data: writes the documents of the benchmark and the
 // comparison.
 //
-//   pulljson-make-data [--shape series|geo|table|tweets] [--seed N] [--size BYTES] [OUTPUT]
+//   pulljson-make-data [--shape SHAPE] [--seed N] [--size BYTES] [OUTPUT]
 //
-// The default shape, series, is the benchmark's television-series document;
-// geo (GeoJSON features), table (rows of mixed numbers) and tweets (a
-// status dump) are the number-heavy and string-heavy documents of the
-// comparison. BYTES may carry a K, M or G suffix (powers of 1024); the
-// default is 16M. The document goes to OUTPUT, or to standard output without
-// one (or with "-"). The same shape, size and seed always give the same
-// bytes; seed 0 (the default) is the benchmark's.
+// SHAPE is series, geo, table, tweets, catalog, logs or packages. The
+// default, series, is the benchmark's television-series document; geo
+// (GeoJSON features), table (rows of mixed numbers) and tweets (a status
+// dump) are the number-heavy and string-heavy documents of the comparison;
+// catalog (a product feed), logs (an application log) and packages (a
+// registry index) are the kinds of documents users bring. BYTES may carry a
+// K, M or G suffix (powers of 1024); the default is 16M. The document goes
+// to OUTPUT, or to standard output without one (or with "-"). The same
+// shape, size and seed always give the same bytes; seed 0 (the default) is
+// the benchmark's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +27,8 @@ int usage(const char* message) {
     if (message != nullptr) std::fprintf(stderr, "pulljson-make-data: %s\n", message);
     std::fprintf(
         stderr,
-        "usage: pulljson-make-data [--shape series|geo|table|tweets] [--seed N] [--size "
-        "BYTES|64K|1M|16M|128M] "
-        "[OUTPUT]\n");
+        "usage: pulljson-make-data [--shape series|geo|table|tweets|catalog|logs|packages] [--seed N] "
+        "[--size BYTES|64K|1M|16M|128M] [OUTPUT]\n");
     return 2;
 }
 
@@ -45,6 +47,9 @@ const Shape SHAPES[] = {
     {"geo", makedata::writeGeoDocument},
     {"table", makedata::writeTableDocument},
     {"tweets", makedata::writeTweetsDocument},
+    {"catalog", makedata::writeCatalogDocument},
+    {"logs", makedata::writeLogsDocument},
+    {"packages", makedata::writePackagesDocument},
 };
 
 bool parseSeed(const char* text, std::uint64_t& seed) {
@@ -89,7 +94,8 @@ int main(int argc, char** argv) {
             for (const Shape& s : SHAPES) {
                 if (value != nullptr && std::strcmp(value, s.name) == 0) shape = &s;
             }
-            if (shape == nullptr) return usage("--shape takes series, geo, table or tweets");
+            if (shape == nullptr)
+                return usage("--shape takes series, geo, table, tweets, catalog, logs or packages");
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             usage(nullptr);
             return 0;
