@@ -9,7 +9,9 @@
 cmake_minimum_required(VERSION 3.21)
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
-foreach(shape geo table tweets)
+# The package index is left out: most of its names are longer than the
+# 25-byte buffer of the benchmark's capacity, which refuses them.
+foreach(shape geo table tweets catalog logs)
     set(document "${WORK_DIR}/${shape}-64K.json")
     execute_process(COMMAND "${GENERATOR}" --shape ${shape} --size 64K "${document}" RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
