@@ -12,8 +12,8 @@
 #include "LiteralInPlace.h"
 #include "NumberDigits.h"
 #include "ReaderSteps.h"
-#include "lex/detail/Utf8Lead.h"
 #include "json/JsonReader.h"
+#include "lex/detail/Utf8Lead.h"
 
 namespace json {
 namespace detail {
@@ -31,8 +31,12 @@ enum class InPlaceStep {
 // The source's reading state, stepped over its bytes.
 class StepBytes {
 public:
-    bool open(lex::LexSource& s) {
-        if (s.state != lex::LEX_STATE_OK || s.ch >= 0x80 || !s.inputBytes(cursor_, end_)) return false;
+    // On a character the source stands on: an ASCII one, or with
+    // `anyCharacter` any (a string's character the buffer refused).
+    bool open(lex::LexSource& s, bool anyCharacter = false) {
+        if (!(s.state == lex::LEX_STATE_OK || (anyCharacter && s.state == lex::LEX_STATE_OUT_OF_MEMORY)) ||
+            (s.ch >= 0x80 && !anyCharacter) || !s.inputBytes(cursor_, end_))
+            return false;
         source_ = &s;
         next_ = *cursor_;
         ch_ = s.ch;
@@ -41,6 +45,7 @@ public:
     }
 
     int ch() const { return ch_; }
+    unsigned long long position() const { return position_; }
     const char* next() const { return next_; }
     const char* end() const { return end_; }
 
@@ -76,6 +81,15 @@ public:
         ch_ = static_cast<unsigned char>(next_[n]);
         next_ += n + 1;
         position_ += n + 1;
+    }
+
+    // Stands on the character of `length` bytes at `at` (code point `cp`),
+    // taken from the bytes after the current character.
+    void standOn(const char* at, int cp, int length) {
+        const auto n = static_cast<unsigned long long>(at + length - next_);
+        next_ = at + length;
+        position_ += n;
+        ch_ = cp;
     }
 
     void commit() const {
@@ -120,106 +134,221 @@ inline bool heldRun(const StepBytes& w, const char* p, int n) {
     return true;
 }
 
-// The string from its opening quote (current) whole into the empty capture
-// buffer of `capacity` usable bytes, as undecorate captures it character by
-// character: plain runs copied, escapes decoded, multi-byte characters
-// checked as the source decodes them and copied as they are. The walker
-// then on the character after the closing quote. False, with the buffer's
-// bytes perhaps written but its length not, where the general path must
-// take it: a malformed or unpaired escape, ill-formed UTF-8, a line end or
-// NUL, a string that does not fit, the end of the bytes held.
-inline bool takeString(StepBytes& w, char* bytes, unsigned long long capacity, std::size_t& length) {
-    const char* p = w.next();
-    std::size_t out = 0;
+// How a run of string characters taken in place ended.
+enum class StringRun {
+    REFUSED,  // the general path must take it (see takeStringRun)
+    CLOSED,   // at the closing quote
+    FULL,     // at a character the buffer has no room for
+};
+
+// Appends code point `u` as UTF-8.
+inline std::size_t putCodePoint(char* out, unsigned u) {
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (u >> 12));
+        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (u >> 18));
+    out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (u & 0x3F));
+    return 4;
+}
+
+// The escape whose backslash is just before `p`: its code point, and `p`
+// moved past it. False for what the general path must judge: a malformed
+// or unpaired escape, or one cut by the end of the bytes held.
+inline bool takeEscape(const StepBytes& w, const char*& p, int& cp) {
+    if (!heldRun(w, p, 1)) return false;
+    switch (*p) {
+        case '"':
+        case '/':
+        case '\\': cp = *p; break;
+        case 'b': cp = 8; break;
+        case 'f': cp = 12; break;
+        case 'n': cp = 10; break;
+        case 'r': cp = 13; break;
+        case 't': cp = 9; break;
+        case 'u': {
+            if (!heldRun(w, p, 5)) return false;
+            cp = hexQuad(p + 1);
+            if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                if (!heldRun(w, p, 11) || p[5] != '\\' || p[6] != 'u') return false;
+                const int low = hexQuad(p + 7);
+                if (low < 0xDC00 || low > 0xDFFF) return false;
+                cp = cp * 1024 + low - 0x35FDC00;
+                p += 6;
+            }
+            if (cp == 0) cp = 0x3F;  // as the character-at-a-time decoder has it
+            p += 4;
+            break;
+        }
+        default: return false;
+    }
+    ++p;
+    return true;
+}
+
+// The multi-byte character whose lead byte is at `p`, checked as the
+// source decodes it: its code point and length, or false.
+inline bool takeSequence(const StepBytes& w, const char* p, int& cp, int& length) {
+    const auto lead = static_cast<unsigned char>(*p);
+    int low;
+    int high;
+    if (!lex::detail::wellFormedLead(lead, low, high)) return false;
+    int continuations;
+    cp = lex::detail::leadBits(lead, continuations);
+    if (!heldRun(w, p, continuations + 1)) return false;
+    for (int i = 1; i <= continuations; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < low || c > high) return false;
+        low = 0x80;
+        high = 0xBF;
+        cp |= (c & 0x3F) << ((continuations - i) * 6);
+    }
+    length = continuations + 1;
+    return true;
+}
+
+// String characters from `p` into the capture buffer after its first `out`
+// bytes, as undecorate captures them one at a time while more than three
+// of `capacity` bytes are free: plain runs copied, escapes decoded,
+// multi-byte characters checked as the source decodes them and copied as
+// they are. Stops at the closing quote or at the first character that has
+// no room (`p` then on it, `cp` and `length` its code point and bytes);
+// with `bounded` (a chunk after the first) a full buffer stops it before
+// any character, the closing quote included. Refuses a malformed or
+// unpaired escape, ill-formed UTF-8, a line end or NUL, and the end of the
+// bytes held. Only the buffer's bytes are written.
+inline StringRun takeStringRun(
+    const StepBytes& w,
+    const char*& p,
+    char* bytes,
+    unsigned long long capacity,
+    bool bounded,
+    std::size_t& out,
+    int& cp,
+    int& length) {
     for (;;) {
-        // capture() takes a character only while four bytes are free.
         const unsigned long long room = capacity - out;
-        if (room <= 3) return false;
-        const std::size_t n = runLength<PlainStringBytes>(p, w.end(), static_cast<std::size_t>(room - 3));
-        copyRun(bytes + out, p, n);
-        out += n;
-        p += n;
-        if (!w.held(p)) return false;
+        if (room > 3) {
+            const std::size_t n = runLength<PlainStringBytes>(p, w.end(), static_cast<std::size_t>(room - 3));
+            copyRun(bytes + out, p, n);
+            out += n;
+            p += n;
+        }
+        if (!w.held(p)) return StringRun::REFUSED;
         const auto b = static_cast<unsigned char>(*p);
-        if (b == '"') break;
-        if (capacity - out <= 3) return false;
+        const bool full = capacity - out <= 3;
+        if (full && bounded) {
+            if (b < 0x80) {
+                cp = b;
+                length = 1;
+                return StringRun::FULL;
+            }
+            return takeSequence(w, p, cp, length) ? StringRun::FULL : StringRun::REFUSED;
+        }
+        if (b == '"') return StringRun::CLOSED;
         if (b == '\\') {
-            if (!heldRun(w, p, 2)) return false;
-            int cp;
-            switch (p[1]) {
-                case '"':
-                case '/':
-                case '\\': cp = p[1]; break;
-                case 'b': cp = 8; break;
-                case 'f': cp = 12; break;
-                case 'n': cp = 10; break;
-                case 'r': cp = 13; break;
-                case 't': cp = 9; break;
-                case 'u': {
-                    if (!heldRun(w, p, 6)) return false;
-                    cp = hexQuad(p + 2);
-                    if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (!heldRun(w, p, 12) || p[6] != '\\' || p[7] != 'u') return false;
-                        const int low = hexQuad(p + 8);
-                        if (low < 0xDC00 || low > 0xDFFF) return false;
-                        cp = cp * 1024 + low - 0x35FDC00;
-                        p += 6;
-                    }
-                    if (cp == 0) cp = 0x3F;  // as the character-at-a-time decoder has it
-                    p += 4;
-                    break;
-                }
-                default: return false;
-            }
-            p += 2;
-            const auto u = static_cast<unsigned>(cp);
-            if (u < 0x80) {
-                bytes[out++] = static_cast<char>(u);
-            } else if (u < 0x800) {
-                bytes[out++] = static_cast<char>(0xC0 | (u >> 6));
-                bytes[out++] = static_cast<char>(0x80 | (u & 0x3F));
-            } else if (u < 0x10000) {
-                bytes[out++] = static_cast<char>(0xE0 | (u >> 12));
-                bytes[out++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                bytes[out++] = static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                bytes[out++] = static_cast<char>(0xF0 | (u >> 18));
-                bytes[out++] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-                bytes[out++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                bytes[out++] = static_cast<char>(0x80 | (u & 0x3F));
-            }
+            cp = '\\';
+            length = 1;
+            if (full) return StringRun::FULL;
+            const char* q = p + 1;
+            int escaped;
+            if (!takeEscape(w, q, escaped)) return StringRun::REFUSED;
+            out += putCodePoint(bytes + out, static_cast<unsigned>(escaped));
+            p = q;
             continue;
         }
-        if (b < 0x80) return false;  // a line end or NUL, or no room for a plain byte
-        int low;
-        int high;
-        if (!lex::detail::wellFormedLead(b, low, high)) return false;
-        int continuations;
-        lex::detail::leadBits(b, continuations);
-        if (!heldRun(w, p, continuations + 1)) return false;
-        for (int i = 1; i <= continuations; ++i) {
-            const auto c = static_cast<unsigned char>(p[i]);
-            if (c < low || c > high) return false;
-            low = 0x80;
-            high = 0xBF;
+        if (b < 0x80) {
+            if (!full || endsString(b)) return StringRun::REFUSED;
+            cp = b;
+            length = 1;
+            return StringRun::FULL;
         }
-        for (int i = 0; i <= continuations; ++i)
+        if (!takeSequence(w, p, cp, length)) return StringRun::REFUSED;
+        if (full) return StringRun::FULL;
+        for (int i = 0; i < length; ++i)
             bytes[out++] = p[i];
-        p += continuations + 1;
+        p += length;
     }
-    // The closing quote at p; the character after it becomes current.
-    if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return false;
-    bytes[out] = '\0';
-    length = out;
-    w.jump(static_cast<std::size_t>(p + 1 - w.next()));
-    return true;
+}
+
+// The next chunk of a string value whose chunk is current (readValuePart),
+// where it ends at the string's closing quote or fills the buffer.
+inline InPlaceStep continueStringInPlace(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    StepBytes w;
+    char* bytes;
+    unsigned long long* length;
+    if (r.valueType != JSON_TYPE_STRING || r.lexState.status != 0 || !w.open(s, true) ||
+        !s.captureInPlace(bytes, length))
+        return InPlaceStep::REFUSED;
+    // The buffer is emptied for the chunk; the character it refused last
+    // is the chunk's first.
+    const unsigned long long capacity = s.captureRoom() + *length;
+    std::size_t taken = 0;
+    const char* p = w.next();
+    const int first = w.ch();
+    StringRun run = StringRun::CLOSED;
+    if (first == '"') {
+        // The quote itself is current: the string ends here.
+    } else if (first == '\\') {
+        int escaped;
+        if (!takeEscape(w, p, escaped)) return InPlaceStep::REFUSED;
+        taken = putCodePoint(bytes, static_cast<unsigned>(escaped));
+    } else if (endsString(first)) {
+        return InPlaceStep::REFUSED;
+    } else {
+        taken = putCodePoint(bytes, static_cast<unsigned>(first));
+    }
+    int cp = 0;
+    int bytesOfCp = 0;
+    if (first != '"') run = takeStringRun(w, p, bytes, capacity, true, taken, cp, bytesOfCp);
+    if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
+    StepBytes after = w;
+    if (run == StringRun::FULL) {
+        // A chunk that fills the buffer leaves its last character current
+        // (the source reading on, not refused).
+        after.standOn(p, cp, bytesOfCp);
+        bytes[taken] = '\0';
+        *length = taken;
+        after.commit();
+        s.state = lex::LEX_STATE_OK;
+        r.lastError = 0;
+        return InPlaceStep::DONE;
+    }
+    const char* const afterQuote = first == '"' ? w.next() : p + 1;
+    if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return InPlaceStep::REFUSED;
+    after.standOn(afterQuote, static_cast<unsigned char>(*afterQuote), 1);
+    // A ":" after the last chunk makes it a name: the general path fails it.
+    if (!after.passWhiteSpace() || after.ch() == ':') return InPlaceStep::REFUSED;
+    bytes[taken] = '\0';
+    *length = taken;
+    after.commit();
+    s.state = lex::LEX_STATE_OK;
+    r.lastError = 0;
+    r.lexState.status = 1;
+    if (taken == 0) r.nodeType = JSON_NODE_END_VALUE_PART;
+    return InPlaceStep::DONE;
 }
 
 // The step of read() from a node other than the first, a chunk or an
 // error, over the source's bytes. `fieldAllowed` and `nameExpected` are
 // written for AT_VALUE only: what readAnyOpen is to be called with.
 inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowedOut, bool& nameExpectedOut) {
+    if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace(r);
     lex::LexSource& s = *r.source;
     bool fieldAllowed = false;
     bool nameExpected = false;
@@ -287,23 +416,41 @@ inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowedOut, bool& n
         unsigned long long* length;
         if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
         const unsigned long long capacity = s.captureRoom() + *length;
-        StepBytes after = w;
+        const char* p = w.next();
         std::size_t taken = 0;
-        if (!takeString(after, bytes, capacity, taken) || !after.passWhiteSpace()) {
-            bytes[0] = '\0';
-            return InPlaceStep::REFUSED;
+        int cp = 0;
+        int bytesOfCp = 0;
+        const StringRun run = takeStringRun(w, p, bytes, capacity, false, taken, cp, bytesOfCp);
+        if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
+        StepBytes after = w;
+        if (run == StringRun::FULL) {
+            // A value too long for the buffer goes out in chunks, the
+            // refused character current; a name is refused whole, there.
+            if (nameExpected || (fieldAllowed && inObject(r))) return InPlaceStep::REFUSED;
+            after.standOn(p, cp, bytesOfCp);
+            bytes[taken] = '\0';
+            *length = taken;
+            after.commit();
+            s.state = lex::LEX_STATE_OUT_OF_MEMORY;
+            r.lastError = 0;
+            r.errorPosition = w.position() - 1;  // the opening quote, for a ":" after the last chunk
+            r.lexState.status = 0;
+            r.nodeType = JSON_NODE_VALUE_PART;
+            r.valueType = JSON_TYPE_STRING;
+            return InPlaceStep::DONE;
         }
+        // At the closing quote: the character after it becomes current.
+        if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return InPlaceStep::REFUSED;
+        after.standOn(p + 1, static_cast<unsigned char>(p[1]), 1);
+        if (!after.passWhiteSpace()) return InPlaceStep::REFUSED;
         bool field = false;
         if (after.ch() == ':') {
-            if (!fieldAllowed || !after.advance() || !after.passWhiteSpace()) {
-                bytes[0] = '\0';
-                return InPlaceStep::REFUSED;
-            }
+            if (!fieldAllowed || !after.advance() || !after.passWhiteSpace()) return InPlaceStep::REFUSED;
             field = true;
         } else if (nameExpected) {
-            bytes[0] = '\0';
             return InPlaceStep::REFUSED;
         }
+        bytes[taken] = '\0';
         *length = taken;
         after.commit();
         r.lastError = 0;
