@@ -125,13 +125,11 @@ inline int hexQuad(const char* p) {
     return v;
 }
 
-// Whether the `n` bytes from `p` are all held.
+// Whether the `n` bytes from `p` are all held. A text that ends at its NUL
+// needs no search for it: every caller checks its bytes in order and stops
+// at the first that does not fit, which a NUL never does.
 inline bool heldRun(const StepBytes& w, const char* p, int n) {
-    if (w.end() != nullptr) return w.end() - p >= n;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] == '\0') return false;
-    }
-    return true;
+    return w.end() == nullptr || w.end() - p >= n;
 }
 
 // How a run of string characters taken in place ended.
