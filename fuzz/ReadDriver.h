@@ -228,7 +228,7 @@ inline void fuzzRead(Document& doc, unsigned kind, unsigned captureIndex) {
     if (!readOver(doc, kind, captureIndex, records)) return;
 
     for (unsigned other = 0; other < SOURCE_KINDS; ++other) {
-        if (other == kind || (doc.hasNul() && (kind == SOURCE_MEMORY || other == SOURCE_MEMORY))) continue;
+        if (other == kind || (doc.hasNul() && (endsAtNul(kind) || endsAtNul(other)))) continue;
         std::vector<ReadRecord> theirs;
         if (!readOver(doc, other, captureIndex, theirs)) continue;
         context.source = SOURCE_NAMES[kind];

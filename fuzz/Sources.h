@@ -19,9 +19,15 @@
 
 namespace fuzz {
 
-enum SourceKind : unsigned { SOURCE_MEMORY = 0, SOURCE_MAPPED = 1, SOURCE_FILE = 2 };
-constexpr unsigned SOURCE_KINDS = 3;
-constexpr const char* SOURCE_NAMES[SOURCE_KINDS] = {"memory", "mapped", "file"};
+// The three sources, and the in-memory source with its shortcuts switched
+// off (everything through the virtual interface, a character at a time):
+// the general path every shortcut must agree with.
+enum SourceKind : unsigned { SOURCE_MEMORY = 0, SOURCE_MAPPED = 1, SOURCE_FILE = 2, SOURCE_SLOW_MEMORY = 3 };
+constexpr unsigned SOURCE_KINDS = 4;
+constexpr const char* SOURCE_NAMES[SOURCE_KINDS] = {"memory", "mapped", "file", "memory without shortcuts"};
+
+// Whether a source of `kind` ends its input at the first NUL byte.
+inline bool endsAtNul(unsigned kind) { return kind == SOURCE_MEMORY || kind == SOURCE_SLOW_MEMORY; }
 
 constexpr unsigned long long CAPTURE_SIZES[] = {5, 6, 8, 25, 64};
 constexpr unsigned CAPTURE_SIZE_COUNT = sizeof CAPTURE_SIZES / sizeof CAPTURE_SIZES[0];
@@ -56,6 +62,17 @@ private:
     std::unique_ptr<char[]> text_;
     std::size_t textLength_ = 0;
     bool written_ = false;
+};
+
+// The in-memory source with its shortcuts dropped after every open().
+template <unsigned long long N>
+class SlowTextSource : public lex::StaticSZLexSource<N> {
+public:
+    bool open(const char* text) {
+        const bool opened = lex::StaticSZLexSource<N>::open(text);
+        this->disableFastPaths();
+        return opened;
+    }
 };
 
 // A source whose raw reads are counted.
@@ -130,6 +147,17 @@ bool withSourceOf(Document& doc, unsigned kind, Watchdog& dog, Fn&& fn) {
             s.close();
             return true;
         }
+        case SOURCE_SLOW_MEMORY: {
+            CountedSource<SlowTextSource<N>> s(dog);
+            FUZZ_REQUIRE(s.open(doc.text()), "cannot attach the in-memory source");
+            probe.source = &s;
+            probe.inputBytes = doc.textLength();
+            probe.textBegin = doc.text();
+            probe.memory = &s;
+            fn(static_cast<lex::LexSource&>(s), probe);
+            s.close();
+            return true;
+        }
         case SOURCE_MAPPED: {
             // An empty file cannot be mapped.
             if (doc.size() == 0) return false;
@@ -162,10 +190,10 @@ bool withSourceOf(Document& doc, unsigned kind, Watchdog& dog, Fn&& fn) {
 // mapped. SOURCE_KINDS when there is none.
 inline unsigned comparableKind(const Document& doc, unsigned kind) {
     kind %= SOURCE_KINDS;
-    if (kind == SOURCE_MEMORY && doc.hasNul()) return SOURCE_KINDS;
+    if (endsAtNul(kind) && doc.hasNul()) return SOURCE_KINDS;
     for (unsigned step = 1; step < SOURCE_KINDS; ++step) {
         const unsigned other = (kind + step) % SOURCE_KINDS;
-        if (other == SOURCE_MEMORY && doc.hasNul()) continue;
+        if (endsAtNul(other) && doc.hasNul()) continue;
         if (other == SOURCE_MAPPED && doc.size() == 0) continue;
         return other;
     }
@@ -186,7 +214,7 @@ inline unsigned comparableKindForNavigation(const Document& doc, unsigned kind) 
     return comparableKind(doc, kind);
 }
 
-// Attaches a source of kind `kind` % 3 with capture size `captureIndex` % 5
+// Attaches a source of kind `kind` % SOURCE_KINDS with capture size `captureIndex` % 5
 // to `doc` and calls fn(lex::LexSource&, const SourceProbe&). False, without
 // calling, when that source cannot hold the input (an empty mapped file).
 template <class Fn>

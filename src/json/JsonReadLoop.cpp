@@ -3,6 +3,7 @@
 #include "detail/LiteralInPlace.h"
 #include "detail/NumberDigits.h"
 #include "detail/NumberValue.h"
+#include "detail/ReadStep.h"
 #include "detail/ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -139,6 +140,36 @@ bool refuseLongName(JsonReader& r, unsigned long long quoteAt) {
     return false;
 }
 
+// What follows a number or literal lexed whole (the source on the
+// character after it): the whitespace after it, then the node if a
+// terminator (or, at the root, another value) follows.
+bool finishScalar(JsonReader& r, bool number) {
+    lex::LexSource& s = *r.source;
+    const unsigned long long tokenEnd = s.position;
+    // A source that fails after the token stops reading.
+    if (!detail::skipWhiteSpace(s)) {
+        r.error(s);
+        return false;
+    }
+    if (r.lexState.status != 0 && endsToken(r, tokenEnd)) {
+        if (number) completeNumber(r.lexState, r.valueType, &s);
+        r.nodeType = JSON_NODE_VALUE;
+        return true;
+    }
+    if (number) {
+        // Invalid number: the source stays on the character that stopped
+        // it, which the next read() meets as a value's start.
+        if (r.nodeType == JSON_NODE_ERROR || r.lastError != 0) return false;
+        r.error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+        return false;
+    }
+    // Recorded at the character that stopped the literal, before the rest
+    // is passed over.
+    r.error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
+    r.recoverValue();
+    return false;
+}
+
 // The step from a value to the next node. True when a value starts there
 // (its comma passed); false when the step is the node itself (a closing
 // bracket) or reading stops, with `result` what read() returns then.
@@ -192,47 +223,54 @@ __attribute__((flatten)) bool JsonReader::read() {
             nodeType = JSON_NODE_END_DOCUMENT;
             return false;
         }
-        lastError = 0;
-        switch (nodeType) {
-            case JSON_NODE_END_DOCUMENT: return false;
-            case JSON_NODE_VALUE:
-            case JSON_NODE_END_ARRAY:
-            case JSON_NODE_END_OBJECT:
-            case JSON_NODE_END_VALUE_PART: {
-                bool result;
-                if (!towardNextValue(*this, result)) return result;
-                fieldAllowed = true;
-                break;
-            }
-            case JSON_NODE_FIELD: break;
-            case JSON_NODE_ARRAY:
-                if (s.ch == ']') {
-                    --arrayDepth;
-                    if (!consumeAndSkipWhiteSpace(*this)) return false;
-                    nodeType = JSON_NODE_END_ARRAY;
-                    return true;
-                }
-                break;
-            case JSON_NODE_OBJECT:
-                if (s.ch == '"') {
+        const detail::InPlaceStep step = detail::readStepInPlace(*this, fieldAllowed, nameExpected);
+        if (step == detail::InPlaceStep::DONE) return true;
+        if (step == detail::InPlaceStep::SCALAR) {
+            return finishScalar(*this, valueType == JSON_TYPE_INTEGER);
+        }
+        if (step == detail::InPlaceStep::REFUSED) {
+            lastError = 0;
+            switch (nodeType) {
+                case JSON_NODE_END_DOCUMENT: return false;
+                case JSON_NODE_VALUE:
+                case JSON_NODE_END_ARRAY:
+                case JSON_NODE_END_OBJECT:
+                case JSON_NODE_END_VALUE_PART: {
+                    bool result;
+                    if (!towardNextValue(*this, result)) return result;
                     fieldAllowed = true;
-                    nameExpected = true;
                     break;
                 }
-                if (s.ch == '}') {
-                    --objectDepth;
-                    if (!consumeAndSkipWhiteSpace(*this)) return false;
-                    nodeType = JSON_NODE_END_OBJECT;
-                    return true;
-                }
-                // Passed over as an invalid value is, so that the next read()
-                // goes on after it.
-                error(JSON_ERROR_MISSING_NAME, JSON_ERROR_MISSING_NAME_MSG);
-                nodeType = JSON_NODE_VALUE;
-                detail::skipToDelimiter(*this);
-                return false;
-            case JSON_NODE_VALUE_PART: return readValuePart();
-            default: error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
+                case JSON_NODE_FIELD: break;
+                case JSON_NODE_ARRAY:
+                    if (s.ch == ']') {
+                        --arrayDepth;
+                        if (!consumeAndSkipWhiteSpace(*this)) return false;
+                        nodeType = JSON_NODE_END_ARRAY;
+                        return true;
+                    }
+                    break;
+                case JSON_NODE_OBJECT:
+                    if (s.ch == '"') {
+                        fieldAllowed = true;
+                        nameExpected = true;
+                        break;
+                    }
+                    if (s.ch == '}') {
+                        --objectDepth;
+                        if (!consumeAndSkipWhiteSpace(*this)) return false;
+                        nodeType = JSON_NODE_END_OBJECT;
+                        return true;
+                    }
+                    // Passed over as an invalid value is, so that the next read()
+                    // goes on after it.
+                    error(JSON_ERROR_MISSING_NAME, JSON_ERROR_MISSING_NAME_MSG);
+                    nodeType = JSON_NODE_VALUE;
+                    detail::skipToDelimiter(*this);
+                    return false;
+                case JSON_NODE_VALUE_PART: return readValuePart();
+                default: error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
+            }
         }
     }
     return readAnyOpen(fieldAllowed, nameExpected);
@@ -339,38 +377,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
             }
             s.emptyCapture();
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
-            const unsigned long long tokenEnd = s.position;
-            if (number) {
-                if (!detail::skipWhiteSpace(s)) {
-                    error(s);
-                    return false;
-                }
-                if (lexState.status != 0 && endsToken(*this, tokenEnd)) {
-                    completeNumber(lexState, valueType, &s);
-                    nodeType = JSON_NODE_VALUE;
-                    return true;
-                }
-                // Invalid number: the source stays on the character that
-                // stopped it, which the next read() meets as a value's start.
-                if (nodeType == JSON_NODE_ERROR || lastError != 0) return false;
-                error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
-                return false;
-            }
-            // A source that fails after the literal stops reading, as after
-            // a number.
-            if (!detail::skipWhiteSpace(s)) {
-                error(s);
-                return false;
-            }
-            if (lexState.status != 0 && endsToken(*this, tokenEnd)) {
-                nodeType = JSON_NODE_VALUE;
-                return true;
-            }
-            // Recorded at the character that stopped the literal, before
-            // the rest is passed over.
-            error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
-            recoverValue();
-            return false;
+            return finishScalar(*this, number);
         }
         case ',':
         case ']':

@@ -1,0 +1,484 @@
+// One whole step of read() over the bytes a source holds in memory: the
+// separator or closing bracket after the current node, and the node after
+// it, lexed in place with the source's state in locals and written back
+// once. It takes only what it can finish exactly as the character-at-a-time
+// path would (the same nodes, text, numbers and source state); anything
+// else (the end of the bytes held, a character from 0x80 on outside a plain
+// string run, an escape, a value longer than the buffer, every error) is
+// left untouched to that path.
+#pragma once
+
+#include "ByteRuns.h"
+#include "LiteralInPlace.h"
+#include "NumberDigits.h"
+#include "ReaderSteps.h"
+#include "json/JsonReader.h"
+#include "lex/detail/Utf8Lead.h"
+
+namespace json {
+namespace detail {
+
+// How a step over the bytes ended.
+enum class InPlaceStep {
+    REFUSED,   // nothing changed: the general path takes the whole step
+    DONE,      // the node is read; read() returns true
+    AT_VALUE,  // the separator is passed and a value starts at the current
+               // character: the general path reads it (readAnyOpen)
+    SCALAR,    // a number or literal is lexed whole, the source on the
+               // character after it: the general path finishes the node
+};
+
+// The source's reading state, stepped over its bytes.
+class StepBytes {
+public:
+    // On a character the source stands on: an ASCII one, or with
+    // `anyCharacter` any (a string's character the buffer refused).
+    bool open(lex::LexSource& s, bool anyCharacter = false) {
+        if (!(s.state == lex::LEX_STATE_OK || (anyCharacter && s.state == lex::LEX_STATE_OUT_OF_MEMORY)) ||
+            (s.ch >= 0x80 && !anyCharacter) || !s.inputBytes(cursor_, end_))
+            return false;
+        source_ = &s;
+        next_ = *cursor_;
+        ch_ = s.ch;
+        position_ = s.position;
+        return true;
+    }
+
+    int ch() const { return ch_; }
+    unsigned long long position() const { return position_; }
+    const char* next() const { return next_; }
+    const char* end() const { return end_; }
+
+    bool held(const char* p) const { return end_ != nullptr ? p != end_ : *p != '\0'; }
+
+    // advanceImpl() onto an ASCII byte the source holds; false otherwise.
+    bool advance() {
+        if (!held(next_)) return false;
+        const auto b = static_cast<unsigned char>(*next_);
+        if (b >= 0x80) return false;
+        ch_ = b;
+        ++next_;
+        ++position_;
+        return true;
+    }
+
+    // passWhiteSpace(), as far as the bytes held and ASCII go.
+    bool passWhiteSpace() {
+        while (WhiteSpaceBytes::in(static_cast<unsigned char>(ch_))) {
+            if (held(next_) && WhiteSpaceBytes::in(static_cast<unsigned char>(*next_))) {
+                const std::size_t n = runLength<WhiteSpaceBytes>(next_, end_, ~std::size_t{0} >> 1);
+                next_ += n;
+                position_ += n;
+            }
+            if (!advance()) return false;
+        }
+        return true;
+    }
+
+    // Moves past `n` bytes after the current character and onto the one
+    // after them, which the caller has found to be ASCII and held.
+    void jump(std::size_t n) {
+        ch_ = static_cast<unsigned char>(next_[n]);
+        next_ += n + 1;
+        position_ += n + 1;
+    }
+
+    // Stands on the character of `length` bytes at `at` (code point `cp`),
+    // taken from the bytes after the current character.
+    void standOn(const char* at, int cp, int length) {
+        const auto n = static_cast<unsigned long long>(at + length - next_);
+        next_ = at + length;
+        position_ += n;
+        ch_ = cp;
+    }
+
+    void commit() const {
+        *cursor_ = next_;
+        source_->ch = ch_;
+        source_->position = position_;
+    }
+
+private:
+    lex::LexSource* source_ = nullptr;
+    const char** cursor_ = nullptr;
+    const char* end_ = nullptr;
+    const char* next_ = nullptr;
+    int ch_ = 0;
+    unsigned long long position_ = 0;
+};
+
+inline int hexValue(unsigned char c) {
+    if (static_cast<unsigned>(c - '0') <= 9U) return c - '0';
+    const unsigned lower = c | 0x20U;
+    if (lower - 'a' <= 5U) return static_cast<int>(lower - 'a' + 10);
+    return -1;
+}
+
+// The four hex digits at `p` (held), or -1.
+inline int hexQuad(const char* p) {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int d = hexValue(static_cast<unsigned char>(p[i]));
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// Whether the `n` bytes from `p` are all held. A text that ends at its NUL
+// needs no search for it: every caller checks its bytes in order and stops
+// at the first that does not fit, which a NUL never does.
+inline bool heldRun(const StepBytes& w, const char* p, int n) {
+    return w.end() == nullptr || w.end() - p >= n;
+}
+
+// How a run of string characters taken in place ended.
+enum class StringRun {
+    REFUSED,  // the general path must take it (see takeStringRun)
+    CLOSED,   // at the closing quote
+    FULL,     // at a character the buffer has no room for
+};
+
+// Appends code point `u` as UTF-8.
+inline std::size_t putCodePoint(char* out, unsigned u) {
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (u >> 12));
+        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (u >> 18));
+    out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (u & 0x3F));
+    return 4;
+}
+
+// The escape whose backslash is just before `p`: its code point, and `p`
+// moved past it. False for what the general path must judge: a malformed
+// or unpaired escape, or one cut by the end of the bytes held.
+inline bool takeEscape(const StepBytes& w, const char*& p, int& cp) {
+    if (!heldRun(w, p, 1)) return false;
+    switch (*p) {
+        case '"':
+        case '/':
+        case '\\': cp = *p; break;
+        case 'b': cp = 8; break;
+        case 'f': cp = 12; break;
+        case 'n': cp = 10; break;
+        case 'r': cp = 13; break;
+        case 't': cp = 9; break;
+        case 'u': {
+            if (!heldRun(w, p, 5)) return false;
+            cp = hexQuad(p + 1);
+            if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                if (!heldRun(w, p, 11) || p[5] != '\\' || p[6] != 'u') return false;
+                const int low = hexQuad(p + 7);
+                if (low < 0xDC00 || low > 0xDFFF) return false;
+                cp = cp * 1024 + low - 0x35FDC00;
+                p += 6;
+            }
+            if (cp == 0) cp = 0x3F;  // as the character-at-a-time decoder has it
+            p += 4;
+            break;
+        }
+        default: return false;
+    }
+    ++p;
+    return true;
+}
+
+// The multi-byte character whose lead byte is at `p`, checked as the
+// source decodes it: its code point and length, or false.
+inline bool takeSequence(const StepBytes& w, const char* p, int& cp, int& length) {
+    const auto lead = static_cast<unsigned char>(*p);
+    int low;
+    int high;
+    if (!lex::detail::wellFormedLead(lead, low, high)) return false;
+    int continuations;
+    cp = lex::detail::leadBits(lead, continuations);
+    if (!heldRun(w, p, continuations + 1)) return false;
+    for (int i = 1; i <= continuations; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < low || c > high) return false;
+        low = 0x80;
+        high = 0xBF;
+        cp |= (c & 0x3F) << ((continuations - i) * 6);
+    }
+    length = continuations + 1;
+    return true;
+}
+
+// String characters from `p` into the capture buffer after its first `out`
+// bytes, as undecorate captures them one at a time while more than three
+// of `capacity` bytes are free: plain runs copied, escapes decoded,
+// multi-byte characters checked as the source decodes them and copied as
+// they are. Stops at the closing quote or at the first character that has
+// no room (`p` then on it, `cp` and `length` its code point and bytes);
+// with `bounded` (a chunk after the first) a full buffer stops it before
+// any character, the closing quote included. Refuses a malformed or
+// unpaired escape, ill-formed UTF-8, a line end or NUL, and the end of the
+// bytes held. Only the buffer's bytes are written.
+inline StringRun takeStringRun(
+    const StepBytes& w,
+    const char*& p,
+    char* bytes,
+    unsigned long long capacity,
+    bool bounded,
+    std::size_t& out,
+    int& cp,
+    int& length) {
+    for (;;) {
+        const unsigned long long room = capacity - out;
+        if (room > 3) {
+            const std::size_t n = runLength<PlainStringBytes>(p, w.end(), static_cast<std::size_t>(room - 3));
+            copyRun(bytes + out, p, n);
+            out += n;
+            p += n;
+        }
+        if (!w.held(p)) return StringRun::REFUSED;
+        const auto b = static_cast<unsigned char>(*p);
+        const bool full = capacity - out <= 3;
+        if (full && bounded) {
+            if (b < 0x80) {
+                cp = b;
+                length = 1;
+                return StringRun::FULL;
+            }
+            return takeSequence(w, p, cp, length) ? StringRun::FULL : StringRun::REFUSED;
+        }
+        if (b == '"') return StringRun::CLOSED;
+        if (b == '\\') {
+            cp = '\\';
+            length = 1;
+            if (full) return StringRun::FULL;
+            const char* q = p + 1;
+            int escaped;
+            if (!takeEscape(w, q, escaped)) return StringRun::REFUSED;
+            out += putCodePoint(bytes + out, static_cast<unsigned>(escaped));
+            p = q;
+            continue;
+        }
+        if (b < 0x80) {
+            if (!full || endsString(b)) return StringRun::REFUSED;
+            cp = b;
+            length = 1;
+            return StringRun::FULL;
+        }
+        if (!takeSequence(w, p, cp, length)) return StringRun::REFUSED;
+        if (full) return StringRun::FULL;
+        for (int i = 0; i < length; ++i)
+            bytes[out++] = p[i];
+        p += length;
+    }
+}
+
+// The next chunk of a string value whose chunk is current (readValuePart),
+// where it ends at the string's closing quote or fills the buffer.
+inline InPlaceStep continueStringInPlace(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    StepBytes w;
+    char* bytes;
+    unsigned long long* length;
+    if (r.valueType != JSON_TYPE_STRING || r.lexState.status != 0 || !w.open(s, true) ||
+        !s.captureInPlace(bytes, length))
+        return InPlaceStep::REFUSED;
+    // The buffer is emptied for the chunk; the character it refused last
+    // is the chunk's first.
+    const unsigned long long capacity = s.captureRoom() + *length;
+    std::size_t taken = 0;
+    const char* p = w.next();
+    const int first = w.ch();
+    StringRun run = StringRun::CLOSED;
+    if (first == '"') {
+        // The quote itself is current: the string ends here.
+    } else if (first == '\\') {
+        int escaped;
+        if (!takeEscape(w, p, escaped)) return InPlaceStep::REFUSED;
+        taken = putCodePoint(bytes, static_cast<unsigned>(escaped));
+    } else if (endsString(first)) {
+        return InPlaceStep::REFUSED;
+    } else {
+        taken = putCodePoint(bytes, static_cast<unsigned>(first));
+    }
+    int cp = 0;
+    int bytesOfCp = 0;
+    if (first != '"') run = takeStringRun(w, p, bytes, capacity, true, taken, cp, bytesOfCp);
+    if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
+    StepBytes after = w;
+    if (run == StringRun::FULL) {
+        // A chunk that fills the buffer leaves its last character current
+        // (the source reading on, not refused).
+        after.standOn(p, cp, bytesOfCp);
+        bytes[taken] = '\0';
+        *length = taken;
+        after.commit();
+        s.state = lex::LEX_STATE_OK;
+        r.lastError = 0;
+        return InPlaceStep::DONE;
+    }
+    const char* const afterQuote = first == '"' ? w.next() : p + 1;
+    if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return InPlaceStep::REFUSED;
+    after.standOn(afterQuote, static_cast<unsigned char>(*afterQuote), 1);
+    // A ":" after the last chunk makes it a name: the general path fails it.
+    if (!after.passWhiteSpace() || after.ch() == ':') return InPlaceStep::REFUSED;
+    bytes[taken] = '\0';
+    *length = taken;
+    after.commit();
+    s.state = lex::LEX_STATE_OK;
+    r.lastError = 0;
+    r.lexState.status = 1;
+    if (taken == 0) r.nodeType = JSON_NODE_END_VALUE_PART;
+    return InPlaceStep::DONE;
+}
+
+// The step of read() from a node other than the first, a chunk or an
+// error, over the source's bytes. `fieldAllowed` and `nameExpected` are
+// written for AT_VALUE only: what readAnyOpen is to be called with.
+inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowedOut, bool& nameExpectedOut) {
+    if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace(r);
+    lex::LexSource& s = *r.source;
+    bool fieldAllowed = false;
+    bool nameExpected = false;
+    StepBytes w;
+    if (!w.open(s)) return InPlaceStep::REFUSED;
+    switch (r.nodeType) {
+        case JSON_NODE_VALUE:
+        case JSON_NODE_END_ARRAY:
+        case JSON_NODE_END_OBJECT:
+        case JSON_NODE_END_VALUE_PART:
+            fieldAllowed = true;
+            if (w.ch() == ',') {
+                if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
+                break;
+            }
+            if (w.ch() != ']' && w.ch() != '}') break;
+            [[fallthrough]];
+        case JSON_NODE_ARRAY:
+        case JSON_NODE_OBJECT: {
+            const int c = w.ch();
+            if (c == ']' || c == '}') {
+                if (r.nodeType == JSON_NODE_ARRAY ? c != ']' : r.nodeType == JSON_NODE_OBJECT && c != '}')
+                    return InPlaceStep::REFUSED;
+                if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
+                w.commit();
+                r.lastError = 0;
+                if (c == '}') {
+                    --r.objectDepth;
+                    r.nodeType = JSON_NODE_END_OBJECT;
+                } else {
+                    --r.arrayDepth;
+                    r.nodeType = JSON_NODE_END_ARRAY;
+                }
+                return InPlaceStep::DONE;
+            }
+            if (r.nodeType == JSON_NODE_OBJECT) {
+                if (c != '"') return InPlaceStep::REFUSED;
+                fieldAllowed = true;
+                nameExpected = true;
+            }
+            break;
+        }
+        case JSON_NODE_FIELD: break;
+        default: return InPlaceStep::REFUSED;
+    }
+    const int c = w.ch();
+    if (c == '{' || c == '[') {
+        if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
+        w.commit();
+        r.lastError = 0;
+        r.valueType = JSON_TYPE_UNDEFINED;
+        const bool object = c == '{';
+        if (object) {
+            r.nodeType = JSON_NODE_OBJECT;
+            ++r.objectDepth;
+        } else {
+            r.nodeType = JSON_NODE_ARRAY;
+            ++r.arrayDepth;
+        }
+        noteLevel(r, object);
+        return InPlaceStep::DONE;
+    }
+    if (c == '"') {
+        char* bytes;
+        unsigned long long* length;
+        if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
+        const unsigned long long capacity = s.captureRoom() + *length;
+        const char* p = w.next();
+        std::size_t taken = 0;
+        int cp = 0;
+        int bytesOfCp = 0;
+        const StringRun run = takeStringRun(w, p, bytes, capacity, false, taken, cp, bytesOfCp);
+        if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
+        StepBytes after = w;
+        if (run == StringRun::FULL) {
+            // A value too long for the buffer goes out in chunks, the
+            // refused character current; a name is refused whole, there.
+            if (nameExpected || (fieldAllowed && inObject(r))) return InPlaceStep::REFUSED;
+            after.standOn(p, cp, bytesOfCp);
+            bytes[taken] = '\0';
+            *length = taken;
+            after.commit();
+            s.state = lex::LEX_STATE_OUT_OF_MEMORY;
+            r.lastError = 0;
+            r.errorPosition = w.position() - 1;  // the opening quote, for a ":" after the last chunk
+            r.lexState.status = 0;
+            r.nodeType = JSON_NODE_VALUE_PART;
+            r.valueType = JSON_TYPE_STRING;
+            return InPlaceStep::DONE;
+        }
+        // At the closing quote: the character after it becomes current.
+        if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return InPlaceStep::REFUSED;
+        after.standOn(p + 1, static_cast<unsigned char>(p[1]), 1);
+        if (!after.passWhiteSpace()) return InPlaceStep::REFUSED;
+        bool field = false;
+        if (after.ch() == ':') {
+            if (!fieldAllowed || !after.advance() || !after.passWhiteSpace()) return InPlaceStep::REFUSED;
+            field = true;
+        } else if (nameExpected) {
+            return InPlaceStep::REFUSED;
+        }
+        bytes[taken] = '\0';
+        *length = taken;
+        after.commit();
+        r.lastError = 0;
+        r.valueType = JSON_TYPE_STRING;
+        r.nodeType = field ? JSON_NODE_FIELD : JSON_NODE_VALUE;
+        return InPlaceStep::DONE;
+    }
+    // Anything else starts at the current character, the separator passed.
+    w.commit();
+    r.lastError = 0;
+    fieldAllowedOut = fieldAllowed;
+    nameExpectedOut = nameExpected;
+    const bool number = c == '-' || (c >= '0' && c <= '9');
+    if (!number && c != 't' && c != 'f' && c != 'n') return InPlaceStep::AT_VALUE;
+    // A number or literal lexed in place; what follows it is the general
+    // path's to judge.
+    JsonLexState& st = r.lexState;
+    st.step = 0;
+    if (number) {
+        s.emptyCapture();
+        if (!lexNumberInPlace(s, st)) return InPlaceStep::AT_VALUE;
+        r.valueType = JSON_TYPE_INTEGER;  // provisional, as readAnyOpen has it
+    } else {
+        st.status = 0;
+        s.emptyCapture();
+        if (!lexLiteralInPlace(s, st)) return InPlaceStep::AT_VALUE;
+        r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
+    }
+    return InPlaceStep::SCALAR;
+}
+
+}  // namespace detail
+}  // namespace json
