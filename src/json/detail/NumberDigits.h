@@ -2,6 +2,7 @@
 // runs of them taken straight from the bytes a source holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -168,8 +169,15 @@ struct InPlaceDecimal {
             w = w * 10000ULL + fourDigits(p);
             p += 4;
         }
-        while (p != stop)
-            w = w * 10 + static_cast<unsigned>(*p++ - '0');
+        // The last three digits at most, without a loop.
+        const auto digit = [&](std::ptrdiff_t i) { return static_cast<unsigned>(p[i] - '0'); };
+        switch (stop - p) {
+            case 3: w = w * 1000 + digit(0) * 100 + digit(1) * 10 + digit(2); break;
+            case 2: w = w * 100 + digit(0) * 10 + digit(1); break;
+            case 1: w = w * 10 + digit(0); break;
+            default: break;
+        }
+        p = stop;
         significand = w;
         held += take;
         if (fraction) {
