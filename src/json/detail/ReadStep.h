@@ -28,14 +28,16 @@ enum class InPlaceStep {
                // character after it: the general path finishes the node
 };
 
-// The source's reading state, stepped over its bytes.
+// The source's reading state, stepped over its bytes: `Bounded` where they
+// end at a pointer (a mapping, a block), else at a NUL (a text).
+template <bool Bounded>
 class StepBytes {
 public:
     // On a character the source stands on: an ASCII one, or with
     // `anyCharacter` any (a string's character the buffer refused).
     bool open(lex::LexSource& s, bool anyCharacter = false) {
         if (!(s.state == lex::LEX_STATE_OK || (anyCharacter && s.state == lex::LEX_STATE_OUT_OF_MEMORY)) ||
-            (s.ch >= 0x80 && !anyCharacter) || !s.inputBytes(cursor_, end_))
+            (s.ch >= 0x80 && !anyCharacter) || !s.inputBytes(cursor_, end_) || (end_ != nullptr) != Bounded)
             return false;
         source_ = &s;
         next_ = *cursor_;
@@ -49,7 +51,10 @@ public:
     const char* next() const { return next_; }
     const char* end() const { return end_; }
 
-    bool held(const char* p) const { return end_ != nullptr ? p != end_ : *p != '\0'; }
+    bool held(const char* p) const {
+        if (Bounded) return p != end_;
+        return *p != '\0';
+    }
 
     // advanceImpl() onto an ASCII byte the source holds; false otherwise.
     bool advance() {
@@ -128,7 +133,8 @@ inline int hexQuad(const char* p) {
 // Whether the `n` bytes from `p` are all held. A text that ends at its NUL
 // needs no search for it: every caller checks its bytes in order and stops
 // at the first that does not fit, which a NUL never does.
-inline bool heldRun(const StepBytes& w, const char* p, int n) {
+template <class Walker>
+inline bool heldRun(const Walker& w, const char* p, int n) {
     return w.end() == nullptr || w.end() - p >= n;
 }
 
@@ -166,7 +172,8 @@ inline std::size_t putCodePoint(char* out, unsigned u) {
 // The escape whose backslash is just before `p`: its code point, and `p`
 // moved past it. False for what the general path must judge: a malformed
 // or unpaired escape, or one cut by the end of the bytes held.
-inline bool takeEscape(const StepBytes& w, const char*& p, int& cp) {
+template <class Walker>
+inline bool takeEscape(const Walker& w, const char*& p, int& cp) {
     if (!heldRun(w, p, 1)) return false;
     switch (*p) {
         case '"':
@@ -200,7 +207,8 @@ inline bool takeEscape(const StepBytes& w, const char*& p, int& cp) {
 
 // The multi-byte character whose lead byte is at `p`, checked as the
 // source decodes it: its code point and length, or false.
-inline bool takeSequence(const StepBytes& w, const char* p, int& cp, int& length) {
+template <class Walker>
+inline bool takeSequence(const Walker& w, const char* p, int& cp, int& length) {
     const auto lead = static_cast<unsigned char>(*p);
     int low;
     int high;
@@ -229,8 +237,9 @@ inline bool takeSequence(const StepBytes& w, const char* p, int& cp, int& length
 // any character, the closing quote included. Refuses a malformed or
 // unpaired escape, ill-formed UTF-8, a line end or NUL, and the end of the
 // bytes held. Only the buffer's bytes are written.
+template <class Walker>
 inline StringRun takeStringRun(
-    const StepBytes& w,
+    const Walker& w,
     const char*& p,
     char* bytes,
     unsigned long long capacity,
@@ -285,9 +294,10 @@ inline StringRun takeStringRun(
 
 // The next chunk of a string value whose chunk is current (readValuePart),
 // where it ends at the string's closing quote or fills the buffer.
+template <bool Bounded>
 inline InPlaceStep continueStringInPlace(JsonReader& r) {
     lex::LexSource& s = *r.source;
-    StepBytes w;
+    StepBytes<Bounded> w;
     char* bytes;
     unsigned long long* length;
     if (r.valueType != JSON_TYPE_STRING || r.lexState.status != 0 || !w.open(s, true) ||
@@ -315,7 +325,7 @@ inline InPlaceStep continueStringInPlace(JsonReader& r) {
     int bytesOfCp = 0;
     if (first != '"') run = takeStringRun(w, p, bytes, capacity, true, taken, cp, bytesOfCp);
     if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
-    StepBytes after = w;
+    auto after = w;
     if (run == StringRun::FULL) {
         // A chunk that fills the buffer leaves its last character current
         // (the source reading on, not refused).
@@ -345,12 +355,13 @@ inline InPlaceStep continueStringInPlace(JsonReader& r) {
 // The step of read() from a node other than the first, a chunk or an
 // error, over the source's bytes. `fieldAllowed` and `nameExpected` are
 // written for AT_VALUE only: what readAnyOpen is to be called with.
-inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowedOut, bool& nameExpectedOut) {
-    if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace(r);
+template <bool Bounded>
+inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& nameExpectedOut) {
+    if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace<Bounded>(r);
     lex::LexSource& s = *r.source;
     bool fieldAllowed = false;
     bool nameExpected = false;
-    StepBytes w;
+    StepBytes<Bounded> w;
     if (!w.open(s)) return InPlaceStep::REFUSED;
     switch (r.nodeType) {
         case JSON_NODE_VALUE:
@@ -420,7 +431,7 @@ inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowedOut, bool& n
         int bytesOfCp = 0;
         const StringRun run = takeStringRun(w, p, bytes, capacity, false, taken, cp, bytesOfCp);
         if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
-        StepBytes after = w;
+        auto after = w;
         if (run == StringRun::FULL) {
             // A value too long for the buffer goes out in chunks, the
             // refused character current; a name is refused whole, there.
@@ -478,6 +489,15 @@ inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowedOut, bool& n
         r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
     }
     return InPlaceStep::SCALAR;
+}
+
+// readStepOver for the kind of bytes the source holds.
+inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowed, bool& nameExpected) {
+    const char** cursor;
+    const char* end;
+    if (!r.source->inputBytes(cursor, end)) return InPlaceStep::REFUSED;
+    return end != nullptr ? readStepOver<true>(r, fieldAllowed, nameExpected)
+                          : readStepOver<false>(r, fieldAllowed, nameExpected);
 }
 
 }  // namespace detail
