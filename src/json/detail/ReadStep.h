@@ -11,6 +11,7 @@
 #include "ByteRuns.h"
 #include "LiteralInPlace.h"
 #include "NumberDigits.h"
+#include "NumberValue.h"
 #include "ReaderSteps.h"
 #include "json/JsonReader.h"
 #include "lex/detail/Utf8Lead.h"
@@ -488,7 +489,14 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
         if (!lexLiteralInPlace(s, st)) return InPlaceStep::AT_VALUE;
         r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
     }
-    return InPlaceStep::SCALAR;
+    // A terminator right after it (the in-place lexers leave the source on
+    // an ASCII character it holds) ends the node; anything else is the
+    // general path's to judge.
+    const int after = s.ch;
+    if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
+    if (number) r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    r.nodeType = JSON_NODE_VALUE;
+    return InPlaceStep::DONE;
 }
 
 // readStepOver for the kind of bytes the source holds.
