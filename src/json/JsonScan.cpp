@@ -2,6 +2,7 @@
 // never captured, so names of any length can be matched.
 #include "detail/ByteRuns.h"
 #include "detail/ReaderSteps.h"
+#include "detail/StrictGrammar.h"
 #include "detail/WantedName.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -55,6 +56,7 @@ bool skipRestOfName(JsonReader& r) {
 }  // namespace
 
 bool JsonReader::scanMatchSiblings(const char* fieldName) {
+    if (strict()) return detail::strictScanMatchSiblings(*this, fieldName);
     lex::LexSource& s = *source;
     for (;;) {
         switch (s.state) {
@@ -106,6 +108,7 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
 }
 
 int JsonReader::scanMatchFields(const char** names, unsigned long long nameCount) {
+    if (strict()) return detail::strictScanMatchFields(*this, names, nameCount);
     lex::LexSource& s = *source;
     if (!s.hasCurrent() || s.ch != '"') {
         error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
