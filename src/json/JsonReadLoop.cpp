@@ -26,11 +26,13 @@ inline bool atTerminator(const lex::LexSource& s) {
 
 // What may follow a number or literal: a terminator, or, at the root, any
 // next value after whitespace (one root value after another, as in
-// newline-delimited JSON). `12a` stays invalid.
+// newline-delimited JSON). `12a` stays invalid. Strict reading judges what
+// follows the whitespace in its separator step (a missing comma, say).
+template <bool Strict = false>
 inline bool endsToken(const JsonReader& r, unsigned long long tokenEnd) {
     const lex::LexSource& s = *r.source;
     if (atTerminator(s)) return true;
-    return s.position > tokenEnd && r.objectDepth == 0 && r.arrayDepth == 0;
+    return s.position > tokenEnd && (Strict || (r.objectDepth == 0 && r.arrayDepth == 0));
 }
 
 // The value type of a finished number, and its value. `whole` is the source
@@ -363,7 +365,7 @@ bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool nameExpected) {
                     error(s);
                     return false;
                 }
-                if (lexState.status != 0 && endsToken(*this, tokenEnd)) {
+                if (lexState.status != 0 && endsToken<Strict>(*this, tokenEnd)) {
                     completeNumber(lexState, valueType, &s);
                     nodeType = JSON_NODE_VALUE;
                     return true;
@@ -380,7 +382,7 @@ bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool nameExpected) {
                 error(s);
                 return false;
             }
-            if (lexState.status != 0 && endsToken(*this, tokenEnd)) {
+            if (lexState.status != 0 && endsToken<Strict>(*this, tokenEnd)) {
                 nodeType = JSON_NODE_VALUE;
                 return true;
             }
@@ -486,7 +488,7 @@ bool JsonReader::readValuePartAs() {
                 error(s);
                 return false;
             }
-            if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !endsToken(*this, tokenEnd)) {
+            if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !endsToken<Strict>(*this, tokenEnd)) {
                 error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
                 recoverValue();
                 return false;

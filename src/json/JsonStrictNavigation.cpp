@@ -101,6 +101,12 @@ bool strictSkipSubtree(JsonReader& r) {
             noteDocumentEnd(r);
             if (r.nodeType == JSON_NODE_END_DOCUMENT) return true;
             return r.read();
+        case JSON_NODE_VALUE_PART:
+            // The rest of the chunked value, and the node after it.
+            while (r.read() && r.nodeType == JSON_NODE_VALUE_PART) {
+            }
+            return r.nodeType == JSON_NODE_END_VALUE_PART && r.read();
+        case JSON_NODE_END_VALUE_PART: return r.read();
         case JSON_NODE_END_ARRAY:
         case JSON_NODE_END_OBJECT: return true;
         default: return false;

@@ -238,11 +238,13 @@ bool strictStep(JsonReader& r, StrictNames* names) {
     r.lastError = 0;
     if (!sourceSound(r)) return false;
     switch (r.strictExpect) {
+        // A closing bracket right after the opening one ends the container
+        // when it is of its kind, and is a mismatch otherwise.
         case STRICT_FIRST_ELEMENT:
-            if (!nonCurrent(s) && s.ch == ']') return strictClose(r);
+            if (!nonCurrent(s) && (s.ch == ']' || s.ch == '}')) return strictClose(r);
             return strictValue(r);
         case STRICT_FIRST_NAME:
-            if (!nonCurrent(s) && s.ch == '}') return strictClose(r);
+            if (!nonCurrent(s) && (s.ch == ']' || s.ch == '}')) return strictClose(r);
             return strictName(r, names);
         case STRICT_NAME: return strictName(r, names);
         case STRICT_SEPARATOR: return separatorStep(r, names);
