@@ -7,6 +7,7 @@
 #include "detail/NumberValue.h"
 #include "detail/ReaderSteps.h"
 #include "detail/StrictGrammar.h"
+#include "detail/StrictReadLoop.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
@@ -256,8 +257,10 @@ bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
     return readAnyOpenAs<false>(fieldAllowed, nameExpected);
 }
 
+// PERF NOTE: flattened for the strict reader, which calls it for every value
+// (the lenient one has it inlined into read()).
 template <bool Strict>
-bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool nameExpected) {
+__attribute__((flatten)) bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool nameExpected) {
     using Bytes = typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
     lex::LexSource& s = *source;
     valueType = JSON_TYPE_UNDEFINED;
@@ -573,4 +576,12 @@ bool JsonReader::skipString() {
     return true;
 }
 
+namespace detail {
+
+// PERF NOTE: the strict grammar's steps and the value lexers inlined into
+// one function per node, as read() has the lenient ones; out of read()'s
+// way, so that the lenient path keeps its size.
+__attribute__((flatten, noinline)) bool readStrict(JsonReader& r) { return strictStep(r, nullptr); }
+
+}  // namespace detail
 }  // namespace json

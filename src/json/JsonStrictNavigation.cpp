@@ -8,6 +8,7 @@
 // cross, so strict navigation does not use them.
 #include "detail/ReaderSteps.h"
 #include "detail/StrictGrammar.h"
+#include "detail/StrictReadLoop.h"
 #include "json/JsonReader.h"
 
 namespace json {

@@ -31,12 +31,9 @@ struct StrictNames {
     int hit;
 };
 
-// One node under the strict grammar: read() for a strict reader. With
-// `names` a name is passed (and compared) instead of captured, so that a
-// name of any length crosses; the reader then stands on JSON_NODE_FIELD
-// with an empty capture buffer. Every fault stops reading.
+
+// read() for a strict reader: one node under the grammar.
 bool readStrict(JsonReader& r);
-bool strictStep(JsonReader& r, StrictNames* names);
 
 // Passes over the value that starts at the source, through its last node;
 // the value must be allowed there. Afterwards JSON_NODE_VALUE for a scalar
@@ -50,25 +47,11 @@ bool strictCrossLevels(JsonReader& r, unsigned levels);
 // only a comma (nothing consumed and true when there is none).
 bool strictSeparator(JsonReader& r, bool closerAllowed);
 
-// The steps after a value: a "," (and the whitespace after it), and the
-// closing bracket that must match the innermost container.
-bool strictComma(JsonReader& r);
-bool strictClose(JsonReader& r);
-// A name where the grammar wants one: captured (JSON_NODE_FIELD as read()
-// gives it) without `names`, passed and compared with them.
-bool strictName(JsonReader& r, StrictNames* names);
-// The input ended (or the source failed) inside the open containers.
-bool strictUnterminated(JsonReader& r);
-
 // Whether the innermost open container is an object.
 inline bool strictInObject(const JsonReader& r) {
     const unsigned i = r.strictLevel - 1;
     return (r.strictKinds[i / 64] >> (i % 64) & 1U) != 0;
 }
-
-// Records a fault of strict reading: it always stops reading.
-bool strictFail(JsonReader& r, unsigned char code, const char* message);
-bool strictFailAt(JsonReader& r, unsigned char code, const char* message, unsigned long long at);
 
 // The strict forms of the navigation operations, which dispatch to them.
 bool strictSkipSubtree(JsonReader& r);
