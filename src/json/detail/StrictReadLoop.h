@@ -15,11 +15,12 @@ namespace json {
 namespace detail {
 
 // Declared ahead: the steps call each other.
-inline bool strictValue(JsonReader& r);
+inline bool strictValue(JsonReader& r, bool passStrings = false);
 inline bool strictUnterminated(JsonReader& r);
 inline bool strictComma(JsonReader& r);
 inline bool strictClose(JsonReader& r);
 inline bool strictName(JsonReader& r, StrictNames* names);
+inline bool passName(JsonReader& r, StrictNames& m);
 
 // Records a fault of strict reading: it always stops reading.
 inline bool strictFail(JsonReader& r, unsigned char code, const char* message) {
@@ -62,10 +63,38 @@ inline bool enter(JsonReader& r, bool object, unsigned long long at) {
     return true;
 }
 
-// A value where the grammar wants one.
-inline bool strictValue(JsonReader& r) {
+// A string value passed, never captured (crossing, validating): through
+// its closing quote and the whitespace after it, where no ":" may follow.
+inline bool passStringValue(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    const unsigned long long quoteAt = s.position - 1;
+    if (!s.advanceImpl()) {
+        if (s.state < lex::LEX_STATE_EOF) {
+            r.error(s);
+            return stopped(r);
+        }
+        return strictFail(r, JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
+    }
+    StrictNames none{nullptr, 0, -1};
+    if (!passName(r, none)) return false;
+    if (!skipWhiteSpace(s)) {
+        r.error(s);
+        return stopped(r);
+    }
+    if (!nonCurrent(s) && s.ch == ':')
+        return strictFailAt(r, JSON_ERROR_UNEXPECTED_FIELD, JSON_ERROR_UNEXPECTED_FIELD_MSG, quoteAt);
+    r.nodeType = JSON_NODE_VALUE;
+    r.valueType = JSON_TYPE_STRING;
+    r.strictExpect = STRICT_SEPARATOR;
+    return true;
+}
+
+// A value where the grammar wants one; with `passStrings` a string is
+// passed instead of captured.
+inline bool strictValue(JsonReader& r, bool passStrings) {
     lex::LexSource& s = *r.source;
     if (nonCurrent(s) && r.strictLevel > 0) return strictUnterminated(r);
+    if (passStrings && s.ch == '"') return passStringValue(r);
     // A bracket's own offset, should it open one level too many.
     const unsigned long long at = s.position - 1;
     if (!r.readAnyOpenAs<true>(false, false)) return stopped(r);
@@ -87,6 +116,18 @@ inline bool passName(JsonReader& r, StrictNames& m) {
     for (;;) {
         if (s.state != lex::LEX_STATE_OK) break;
         const int c = s.ch;
+        // PERF NOTE: with nothing to compare, the plain characters after this
+        // one are passed in one run where the source holds its bytes.
+        const char** cursor;
+        const char* end;
+        if (live == 0 && c < 0x80 && StrictStringBytes::in(static_cast<unsigned char>(c)) &&
+            s.inputBytes(cursor, end)) {
+            const std::size_t n = runLength<StrictStringBytes>(*cursor, end, ~static_cast<std::size_t>(0));
+            s.position += n;
+            *cursor += n;
+            s.advanceImpl();
+            continue;
+        }
         if (c == '"') {
             if (advanceFailedWithError(s)) break;
             return true;
@@ -124,14 +165,14 @@ inline bool separatorStep(JsonReader& r, StrictNames* names) {
             r.nodeType = JSON_NODE_END_DOCUMENT;
             return false;
         }
-        if ((r.options & JSON_READ_MULTIPLE_ROOTS) != 0) return strictValue(r);
+        if ((r.options & JSON_READ_MULTIPLE_ROOTS) != 0) return strictValue(r, names != nullptr);
         return strictFail(r, JSON_ERROR_TRAILING_CONTENT, JSON_ERROR_TRAILING_CONTENT_MSG);
     }
     if (nonCurrent(s)) return strictUnterminated(r);
     const int c = s.ch;
     if (c == ',') {
         if (!strictComma(r)) return false;
-        return r.strictExpect == STRICT_NAME ? strictName(r, names) : strictValue(r);
+        return r.strictExpect == STRICT_NAME ? strictName(r, names) : strictValue(r, names != nullptr);
     }
     if (c == ']' || c == '}') return strictClose(r);
     return strictFail(r, JSON_ERROR_MISSING_COMMA, JSON_ERROR_MISSING_COMMA_MSG);
@@ -252,7 +293,7 @@ inline bool strictStep(JsonReader& r, StrictNames* names) {
         case STRICT_MEMBER_VALUE:
         case STRICT_ELEMENT:
             r.lastError = 0;
-            return sourceSound(r) && strictValue(r);
+            return sourceSound(r) && strictValue(r, names != nullptr);
         case STRICT_NAME:
             r.lastError = 0;
             return sourceSound(r) && strictName(r, names);
@@ -262,7 +303,7 @@ inline bool strictStep(JsonReader& r, StrictNames* names) {
             r.lastError = 0;
             if (!sourceSound(r)) return false;
             if (!nonCurrent(s) && (s.ch == ']' || s.ch == '}')) return strictClose(r);
-            return strictValue(r);
+            return strictValue(r, names != nullptr);
         case STRICT_FIRST_NAME:
             r.lastError = 0;
             if (!sourceSound(r)) return false;
