@@ -77,7 +77,8 @@ bool lexToken(JsonReader& r, bool number) {
 // stops it too (JSON_ERROR_CONTROL_CHARACTER, the source on it).
 template <bool Strict>
 unsigned char captureStringPart(lex::LexSource& s, bool bounded) {
-    using Bytes = typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
+    using Bytes =
+        typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
     // PERF NOTE: plain ASCII characters go straight into the buffer, in runs
     // where the source allows; what undecorate would do with them is exactly
     // this. Everything else (escapes, other code points, the characters that
@@ -86,7 +87,8 @@ unsigned char captureStringPart(lex::LexSource& s, bool bounded) {
     for (;;) {
         detail::captureStringRun<Bytes>(s);
         if (bounded && s.captureRoom() <= 3) return 0;
-        if (Strict && s.state == lex::LEX_STATE_OK && s.ch >= 0 && s.ch < 0x20) return JSON_ERROR_CONTROL_CHARACTER;
+        if (Strict && s.state == lex::LEX_STATE_OK && s.ch >= 0 && s.ch < 0x20)
+            return JSON_ERROR_CONTROL_CHARACTER;
         // What undecorate refuses without consuming anything (the closing
         // quote, above all), tested here.
         if (s.state < 0 || detail::endsString(s.ch)) return 0;
@@ -261,7 +263,8 @@ bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
 // (the lenient one has it inlined into read()).
 template <bool Strict>
 __attribute__((flatten)) bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool nameExpected) {
-    using Bytes = typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
+    using Bytes =
+        typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
     lex::LexSource& s = *source;
     valueType = JSON_TYPE_UNDEFINED;
     const int c = nonCurrent(s) ? 0 : s.ch;

@@ -181,7 +181,11 @@ Run readAll(lex::LexSource& source, std::size_t documentSize, unsigned char opti
 
 template <unsigned long long N>
 Run readThrough(
-    Kind kind, const std::string& bytes, const std::string& path, unsigned char options = 0, Walk walk = READ) {
+    Kind kind,
+    const std::string& bytes,
+    const std::string& path,
+    unsigned char options = 0,
+    Walk walk = READ) {
     switch (kind) {
         case MEMORY: {
             lex::StaticSZLexSource<N> s;
@@ -451,9 +455,10 @@ Results computeResults() {
             const unsigned long long capacity = CAPACITIES[c];
             for (unsigned k = 0; k < KINDS; ++k) {
                 if (k == MEMORY && hasNul) continue;  // the in-memory text ends at the NUL
-                const std::string where =
-                    std::string("strict, ") + KIND_NAMES[k] + " source, capture size " + std::to_string(capacity);
-                const Run read = readWith(c, static_cast<Kind>(k), e.bytes, file.path, json::JSON_READ_STRICT);
+                const std::string where = std::string("strict, ") + KIND_NAMES[k] + " source, capture size " +
+                                          std::to_string(capacity);
+                const Run read =
+                    readWith(c, static_cast<Kind>(k), e.bytes, file.path, json::JSON_READ_STRICT);
                 if (!read.opened) continue;
                 strictAccepted = strictAccepted || read.accepted;
                 if (e.accepted) {

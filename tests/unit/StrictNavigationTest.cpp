@@ -41,7 +41,8 @@ const std::vector<NamedOperation>& operations() {
         {"skipSubtree", [](json::JsonReader& r) { return r.skipSubtree(); }},
         {"skipToField following",
          [](json::JsonReader& r) { return r.skipToField("b", json::JSON_SCOPE_FOLLOWING); }},
-        {"skipToField children", [](json::JsonReader& r) { return r.skipToField("b", json::JSON_SCOPE_CHILDREN); }},
+        {"skipToField children",
+         [](json::JsonReader& r) { return r.skipToField("b", json::JSON_SCOPE_CHILDREN); }},
         {"skipToField descendants",
          [](json::JsonReader& r) {
              unsigned long long depth = 0;

@@ -174,8 +174,8 @@ TEST(StrictRead, AnEmptyInputIsNoDocument) {
 }
 
 TEST(StrictRead, NestingUpToTheBitStackIsAccepted) {
-    const std::string deep = std::string(json::JSON_STRICT_MAX_DEPTH, '[') +
-                             std::string(json::JSON_STRICT_MAX_DEPTH, ']');
+    const std::string deep =
+        std::string(json::JSON_STRICT_MAX_DEPTH, '[') + std::string(json::JSON_STRICT_MAX_DEPTH, ']');
     lex::StaticSZLexSource<25> s;
     s.open(deep.c_str());
     json::JsonReader r(s, json::JSON_READ_STRICT);
@@ -231,19 +231,22 @@ TEST(StrictRead, MultipleRootsAreCompleteValuesOneAfterAnother) {
     std::vector<signed char> nodes;
     while (r.read())
         nodes.push_back(r.nodeType);
-    EXPECT_EQ(nodes,
-              (std::vector<signed char>{json::JSON_NODE_ARRAY,
-                                        json::JSON_NODE_VALUE,
-                                        json::JSON_NODE_END_ARRAY,
-                                        json::JSON_NODE_OBJECT,
-                                        json::JSON_NODE_FIELD,
-                                        json::JSON_NODE_VALUE,
-                                        json::JSON_NODE_END_OBJECT}));
+    EXPECT_EQ(
+        nodes,
+        (std::vector<signed char>{
+            json::JSON_NODE_ARRAY,
+            json::JSON_NODE_VALUE,
+            json::JSON_NODE_END_ARRAY,
+            json::JSON_NODE_OBJECT,
+            json::JSON_NODE_FIELD,
+            json::JSON_NODE_VALUE,
+            json::JSON_NODE_END_OBJECT}));
 }
 
 // The lenient default goes on accepting what it always accepted.
 TEST(StrictRead, TheLenientDefaultIsUnchanged) {
-    for (const char* d : {"[\"a\" \"b\"]", "{\"a\":\"x\" \"b\":2}", "[1]]", "{}}", "[][]", "[\"a\tb\"]", ""}) {
+    for (const char* d :
+         {"[\"a\" \"b\"]", "{\"a\":\"x\" \"b\":2}", "[1]]", "{}}", "[][]", "[\"a\tb\"]", ""}) {
         const testsupport::Trace t = testsupport::readAll(d, 25);
         EXPECT_EQ(t.lastError, 0) << d;
         EXPECT_EQ(t.endNode, json::JSON_NODE_END_DOCUMENT) << d;

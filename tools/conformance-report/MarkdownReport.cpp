@@ -133,7 +133,8 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         const Count& c = counts[g];
         md += std::string("| `") + g + "_` | " + expected + " | " + std::to_string(c.documents) + " | " +
               std::to_string(c.accepted) + " | " + std::to_string(c.documents - c.accepted) + " | " +
-              std::to_string(c.strictAccepted) + " | " + std::to_string(c.documents - c.strictAccepted) + " |\n";
+              std::to_string(c.strictAccepted) + " | " + std::to_string(c.documents - c.strictAccepted) +
+              " |\n";
     }
     md += "\n";
 

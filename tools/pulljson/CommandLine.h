@@ -30,7 +30,7 @@ constexpr unsigned long long MAX_POOL_BYTES = 1ULL << 40;
 struct CommandLine {
     InputSpec input;  // path left null: the command picks its operand
     bool help = false;
-    bool lines = false;  // one root value after another
+    bool lines = false;   // one root value after another
     bool strict = false;  // standard JSON only (JSON_READ_STRICT)
     unsigned long long poolBytes = DEFAULT_POOL_BYTES;
     std::vector<const char*> operands;  // in order; "-" is an operand

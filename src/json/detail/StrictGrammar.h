@@ -31,7 +31,6 @@ struct StrictNames {
     int hit;
 };
 
-
 // read() for a strict reader: one node under the grammar.
 bool readStrict(JsonReader& r);
 

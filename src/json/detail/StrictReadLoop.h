@@ -35,7 +35,6 @@ inline bool strictFailAt(JsonReader& r, unsigned char code, const char* message,
     return false;
 }
 
-
 // A step of the lenient lexers that failed: under the strict rules every
 // failure stops reading, where the lenient reader would pass the bad text.
 inline bool stopped(JsonReader& r) {
@@ -202,13 +201,13 @@ inline bool rootStep(JsonReader& r) {
     return strictValue(r);
 }
 
-
 // The input ended (or the source failed) inside the open containers.
 inline bool strictUnterminated(JsonReader& r) {
     if (!sourceSound(r)) return false;
     if (r.strictLevel == 0) return strictFail(r, JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
-    return strictInObject(r) ? strictFail(r, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG)
-                             : strictFail(r, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+    return strictInObject(r)
+               ? strictFail(r, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG)
+               : strictFail(r, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
 }
 
 // The steps after a value: a "," (and the whitespace after it), and the
@@ -287,16 +286,10 @@ inline bool strictStep(JsonReader& r, StrictNames* names) {
     if (r.nodeType == JSON_NODE_ERROR) return false;
     // PERF NOTE: one dispatch on the state per node.
     switch (r.strictExpect) {
-        case STRICT_SEPARATOR:
-            r.lastError = 0;
-            return sourceSound(r) && separatorStep(r, names);
+        case STRICT_SEPARATOR: r.lastError = 0; return sourceSound(r) && separatorStep(r, names);
         case STRICT_MEMBER_VALUE:
-        case STRICT_ELEMENT:
-            r.lastError = 0;
-            return sourceSound(r) && strictValue(r, names != nullptr);
-        case STRICT_NAME:
-            r.lastError = 0;
-            return sourceSound(r) && strictName(r, names);
+        case STRICT_ELEMENT: r.lastError = 0; return sourceSound(r) && strictValue(r, names != nullptr);
+        case STRICT_NAME: r.lastError = 0; return sourceSound(r) && strictName(r, names);
         // A closing bracket right after the opening one ends the container
         // when it is of its kind, and is a mismatch otherwise.
         case STRICT_FIRST_ELEMENT:
