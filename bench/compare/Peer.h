@@ -24,7 +24,9 @@ public:
     virtual const char* title() const = 0;
     // Reads the loaded copy of the document (true) or opens its file itself.
     virtual bool readsMemory() const = 0;
-    virtual bool supports(Query) const { return true; }
+    // Validate only where the library has a pass that checks all of
+    // standard JSON (the adapters that offer one say so).
+    virtual bool supports(Query q) const { return q != Query::Validate; }
     // A reference column: its answers are its own (not pulljson's), checked
     // against a plain computation by the adapter itself.
     virtual bool isReference() const { return false; }

@@ -22,6 +22,7 @@ const QueryText TEXTS[QUERY_COUNT] = {
      "$.id,name,created_by[0].name,created_by[0].profile_path,number_of_episodes,last_episode_to_air.name"},
     {"Read every value", "every node, numbers converted"},
     {"Build the tree", "the root as one tree"},
+    {"Validate", "the document checked as standard JSON"},
 };
 
 }  // namespace

@@ -40,6 +40,17 @@ constexpr unsigned char JSON_ERROR_INVALID_CHARACTER = 24;
 // A ",", "]", "}" or ":" where a value must start: a doubled comma, a comma
 // before a closing bracket.
 constexpr unsigned char JSON_ERROR_MISSING_VALUE = 25;
+// Faults that only the strict reader reports (JSON_READ_STRICT).
+// An input with no value: empty, or whitespace only.
+constexpr unsigned char JSON_ERROR_EMPTY_DOCUMENT = 26;
+// Two values, or a value and a name, with no "," between them.
+constexpr unsigned char JSON_ERROR_MISSING_COMMA = 27;
+// A "]" or "}" of the other kind than the innermost open container.
+constexpr unsigned char JSON_ERROR_MISMATCHED_BRACKET = 28;
+// Anything but whitespace after the root value, a closing bracket included.
+constexpr unsigned char JSON_ERROR_TRAILING_CONTENT = 29;
+// A raw character below U+0020 inside a string.
+constexpr unsigned char JSON_ERROR_CONTROL_CHARACTER = 30;
 
 inline constexpr char JSON_ERROR_UNTERMINATED_OBJECT_MSG[] = "Unterminated object";
 inline constexpr char JSON_ERROR_UNTERMINATED_ARRAY_MSG[] = "Unterminated array";
@@ -67,6 +78,11 @@ inline constexpr char JSON_ERROR_MISSING_COLON_MSG[] = "Missing colon";
 inline constexpr char JSON_ERROR_MISSING_NAME_MSG[] = "Missing member name";
 inline constexpr char JSON_ERROR_INVALID_CHARACTER_MSG[] = "Invalid character";
 inline constexpr char JSON_ERROR_MISSING_VALUE_MSG[] = "Missing value";
+inline constexpr char JSON_ERROR_EMPTY_DOCUMENT_MSG[] = "Empty document";
+inline constexpr char JSON_ERROR_MISSING_COMMA_MSG[] = "Missing comma";
+inline constexpr char JSON_ERROR_MISMATCHED_BRACKET_MSG[] = "Mismatched closing bracket";
+inline constexpr char JSON_ERROR_TRAILING_CONTENT_MSG[] = "Content after the root value";
+inline constexpr char JSON_ERROR_CONTROL_CHARACTER_MSG[] = "Control character in string";
 
 // The whole message of `code` (the capture buffer may hold it cut to its
 // capacity), or null for 0 and for a code outside the table.
@@ -98,6 +114,11 @@ inline const char* errorMessage(unsigned char code) {
         case json::JSON_ERROR_MISSING_NAME: return json::JSON_ERROR_MISSING_NAME_MSG;
         case json::JSON_ERROR_INVALID_CHARACTER: return json::JSON_ERROR_INVALID_CHARACTER_MSG;
         case json::JSON_ERROR_MISSING_VALUE: return json::JSON_ERROR_MISSING_VALUE_MSG;
+        case json::JSON_ERROR_EMPTY_DOCUMENT: return json::JSON_ERROR_EMPTY_DOCUMENT_MSG;
+        case json::JSON_ERROR_MISSING_COMMA: return json::JSON_ERROR_MISSING_COMMA_MSG;
+        case json::JSON_ERROR_MISMATCHED_BRACKET: return json::JSON_ERROR_MISMATCHED_BRACKET_MSG;
+        case json::JSON_ERROR_TRAILING_CONTENT: return json::JSON_ERROR_TRAILING_CONTENT_MSG;
+        case json::JSON_ERROR_CONTROL_CHARACTER: return json::JSON_ERROR_CONTROL_CHARACTER_MSG;
         default: return nullptr;
     }
 }

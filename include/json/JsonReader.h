@@ -34,6 +34,29 @@ constexpr signed char JSON_SCOPE_DESCENDANTS = 2;  // up to the enclosing contai
 // the pool's size; a deeper one fails with JSON_ERROR_TOO_DEEP.
 constexpr unsigned JSON_MAX_DEPTH = 1000;
 
+// Reading options, given at construction.
+//
+// JSON_READ_STRICT accepts exactly standard JSON (RFC 8259): every comma,
+// name and colon where the grammar puts them, brackets matched by kind, one
+// root value and nothing after it but whitespace, no raw control character
+// in a string, no empty input. The navigation operations then cross text
+// with the validating read loop instead of the structural scans, so they
+// accept no document that read() rejects (at the cost of their speed). Any
+// fault stops reading (JSON_NODE_ERROR), with errorPosition at its byte.
+//
+// JSON_READ_MULTIPLE_ROOTS, with JSON_READ_STRICT, accepts a sequence of
+// complete root values (newline-delimited input): each is read as a
+// document would be, and the input may hold none. Without JSON_READ_STRICT
+// it changes nothing: the lenient reader takes a root after a root anyway.
+constexpr unsigned char JSON_READ_LENIENT = 0;
+constexpr unsigned char JSON_READ_STRICT = 1;
+constexpr unsigned char JSON_READ_MULTIPLE_ROOTS = 2;
+
+// The most containers open at once that the strict reader follows: it keeps
+// their kinds in a bit stack of this many bits inside the reader. A deeper
+// document fails with JSON_ERROR_TOO_DEEP.
+constexpr unsigned JSON_STRICT_MAX_DEPTH = 1024;
+
 // The byte offset of the first byte of the character `source` stands on;
 // its position where it stands on none (at the end of the input, after a
 // failure).
@@ -69,8 +92,16 @@ public:
     // shows itself only by the ":" after its last chunk (error 16 then).
     unsigned long long levelKinds;
     unsigned long long levelsKnown;
+    unsigned char options;  // JSON_READ_ flags
+    // Strict reading only: what the grammar lets come next (one of the
+    // states in src/json/detail/StrictGrammar.h), the count of containers
+    // open, and their kinds (bit set: object), level 1 at bit 0 of word 0.
+    // The stack is not initialised: entering a level writes its bit.
+    unsigned char strictExpect;
+    unsigned strictLevel;
+    unsigned long long strictKinds[JSON_STRICT_MAX_DEPTH / 64];
 
-    explicit JsonReader(lex::LexSource& source)
+    explicit JsonReader(lex::LexSource& source, unsigned char readOptions = JSON_READ_LENIENT)
         : nodeType(JSON_NODE_INITIAL),
           valueType(JSON_TYPE_UNDEFINED),
           lastError(0),
@@ -79,7 +110,13 @@ public:
           arrayDepth(0),
           errorPosition(0),
           levelKinds(0),
-          levelsKnown(0) {}
+          levelsKnown(0),
+          options(readOptions),
+          strictExpect(0),
+          strictLevel(0) {}
+
+    // Whether the reader was made with JSON_READ_STRICT.
+    bool strict() const { return (options & JSON_READ_STRICT) != 0; }
 
     // --- state and errors -------------------------------------------------
 
@@ -122,12 +159,24 @@ public:
     // that ends inside an object or array is "Unterminated object" or
     // "Unterminated array". Lenient: commas between values are optional.
     bool read();
+    // From JSON_NODE_INITIAL, reads the whole input under the strict rules
+    // (whatever the options; JSON_READ_MULTIPLE_ROOTS is honoured) without
+    // capturing names, so names of any length pass. True when it is
+    // standard JSON; otherwise false with the first fault in lastError and
+    // errorPosition, the reader on JSON_NODE_ERROR.
+    bool validate();
     // The value (with `fieldAllowed`, or field name) that starts at the
     // current character: one step of read(). With `nameExpected` only a
     // name may stand there (an object's first member).
     bool readAnyOpen(bool fieldAllowed, bool nameExpected = false);
     // The next chunk of the value whose chunk is current.
     bool readValuePart();
+    // readAnyOpen and readValuePart; with `Strict` a raw control character
+    // ends a string as a fault.
+    template <bool Strict>
+    bool readAnyOpenAs(bool fieldAllowed, bool nameExpected);
+    template <bool Strict>
+    bool readValuePartAs();
     // What follows a complete value or a container's end: "]", "}", or an
     // optional "," and the next value or field name.
     bool readAny();

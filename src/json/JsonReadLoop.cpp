@@ -1,10 +1,14 @@
 // The read loop: one node per read().
+#include <type_traits>
+
 #include "detail/ByteRuns.h"
 #include "detail/LiteralInPlace.h"
 #include "detail/NumberDigits.h"
 #include "detail/NumberValue.h"
 #include "detail/ReadStep.h"
 #include "detail/ReaderSteps.h"
+#include "detail/StrictGrammar.h"
+#include "detail/StrictReadLoop.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
@@ -24,11 +28,13 @@ inline bool atTerminator(const lex::LexSource& s) {
 
 // What may follow a number or literal: a terminator, or, at the root, any
 // next value after whitespace (one root value after another, as in
-// newline-delimited JSON). `12a` stays invalid.
+// newline-delimited JSON). `12a` stays invalid. Strict reading judges what
+// follows the whitespace in its separator step (a missing comma, say).
+template <bool Strict = false>
 inline bool endsToken(const JsonReader& r, unsigned long long tokenEnd) {
     const lex::LexSource& s = *r.source;
     if (atTerminator(s)) return true;
-    return s.position > tokenEnd && r.objectDepth == 0 && r.arrayDepth == 0;
+    return s.position > tokenEnd && (Strict || (r.objectDepth == 0 && r.arrayDepth == 0));
 }
 
 // The value type of a finished number, and its value. `whole` is the source
@@ -68,16 +74,22 @@ bool lexToken(JsonReader& r, bool number) {
 // Captures string characters until undecorate stops (with `bounded`, also
 // when three or fewer capture bytes are free). The error of a malformed
 // escape it stopped inside, or 0: a cut "\u00A" can leave the source on a
-// quote that is not the string's end.
+// quote that is not the string's end. With `Strict` a raw control character
+// stops it too (JSON_ERROR_CONTROL_CHARACTER, the source on it).
+template <bool Strict>
 unsigned char captureStringPart(lex::LexSource& s, bool bounded) {
+    using Bytes =
+        typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
     // PERF NOTE: plain ASCII characters go straight into the buffer, in runs
     // where the source allows; what undecorate would do with them is exactly
     // this. Everything else (escapes, other code points, the characters that
     // stop a string, a full buffer) is left to undecorate.
     int cp;
     for (;;) {
-        detail::captureStringRun(s);
+        detail::captureStringRun<Bytes>(s);
         if (bounded && s.captureRoom() <= 3) return 0;
+        if (Strict && s.state == lex::LEX_STATE_OK && s.ch >= 0 && s.ch < 0x20)
+            return JSON_ERROR_CONTROL_CHARACTER;
         // What undecorate refuses without consuming anything (the closing
         // quote, above all), tested here.
         if (s.state < 0 || detail::endsString(s.ch)) return 0;
@@ -91,7 +103,9 @@ unsigned char captureStringPart(lex::LexSource& s, bool bounded) {
 
 // The error of a string that did not end at its closing quote.
 inline void stringError(JsonReader& r, unsigned char fault) {
-    if (fault == JSON_ERROR_LONE_SURROGATE) {
+    if (fault == JSON_ERROR_CONTROL_CHARACTER) {
+        r.error(JSON_ERROR_CONTROL_CHARACTER, JSON_ERROR_CONTROL_CHARACTER_MSG);
+    } else if (fault == JSON_ERROR_LONE_SURROGATE) {
         r.error(JSON_ERROR_LONE_SURROGATE, JSON_ERROR_LONE_SURROGATE_MSG);
     } else if (fault == JSON_ERROR_INVALID_ESCAPE) {
         r.error(JSON_ERROR_INVALID_ESCAPE, JSON_ERROR_INVALID_ESCAPE_MSG);
@@ -104,6 +118,7 @@ inline void stringError(JsonReader& r, unsigned char fault) {
 // to its end as any string is (and failing as one would), but discarded; a
 // name too long to deliver (reading stops) when a ":" follows it, else a
 // name without its colon. `quoteAt` is the offset of its opening quote.
+template <bool Strict>
 bool refuseLongName(JsonReader& r, unsigned long long quoteAt) {
     lex::LexSource& s = *r.source;
     r.nodeType = JSON_NODE_VALUE;
@@ -111,7 +126,7 @@ bool refuseLongName(JsonReader& r, unsigned long long quoteAt) {
     unsigned char fault;
     do {
         s.emptyCapture();
-        fault = captureStringPart(s, false);
+        fault = captureStringPart<Strict>(s, false);
     } while (s.state == lex::LEX_STATE_OUT_OF_MEMORY);
     if (s.state < lex::LEX_STATE_EOF) {
         r.error(s);
@@ -143,6 +158,7 @@ bool refuseLongName(JsonReader& r, unsigned long long quoteAt) {
 // What follows a number or literal lexed whole (the source on the
 // character after it): the whitespace after it, then the node if a
 // terminator (or, at the root, another value) follows.
+template <bool Strict = false>
 bool finishScalar(JsonReader& r, bool number) {
     lex::LexSource& s = *r.source;
     const unsigned long long tokenEnd = s.position;
@@ -151,7 +167,7 @@ bool finishScalar(JsonReader& r, bool number) {
         r.error(s);
         return false;
     }
-    if (r.lexState.status != 0 && endsToken(r, tokenEnd)) {
+    if (r.lexState.status != 0 && endsToken<Strict>(r, tokenEnd)) {
         if (number) completeNumber(r.lexState, r.valueType, &s);
         r.nodeType = JSON_NODE_VALUE;
         return true;
@@ -190,6 +206,8 @@ inline bool towardNextValue(JsonReader& r, bool& result) {
 // call of readAnyOpen, so that the whole read of a value is one function
 // with one copy of the value lexers.
 __attribute__((flatten)) bool JsonReader::read() {
+    // PERF NOTE: one test of a byte per node; the strict grammar is out of line.
+    if (strict()) return detail::readStrict(*this);
     lex::LexSource& s = *source;
     if (!detail::startSource(*this)) return false;
     if (nodeType == JSON_NODE_ERROR) return false;
@@ -277,6 +295,15 @@ __attribute__((flatten)) bool JsonReader::read() {
 }
 
 bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
+    return readAnyOpenAs<false>(fieldAllowed, nameExpected);
+}
+
+// PERF NOTE: flattened for the strict reader, which calls it for every value
+// (the lenient one has it inlined into read()).
+template <bool Strict>
+__attribute__((flatten)) bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool nameExpected) {
+    using Bytes =
+        typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
     lex::LexSource& s = *source;
     valueType = JSON_TYPE_UNDEFINED;
     const int c = nonCurrent(s) ? 0 : s.ch;
@@ -299,7 +326,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
             const unsigned long long quoteAt = s.position - 1;
             nodeType = JSON_NODE_VALUE;
             s.emptyCapture();
-            if (!detail::capturePlainString(s)) {
+            if (!detail::capturePlainString<Bytes>(s)) {
                 if (!s.advanceImpl()) {
                     if (s.state < lex::LEX_STATE_EOF) {
                         error(s);
@@ -308,13 +335,13 @@ bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
                     }
                     return false;
                 }
-                const unsigned char fault = captureStringPart(s, false);
+                const unsigned char fault = captureStringPart<Strict>(s, false);
                 if (s.state < lex::LEX_STATE_EOF) {
                     if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) {
                         // No chunk of a name is delivered: where one is
                         // known to stand the string is refused whole.
                         if (nameExpected || (fieldAllowed && detail::inObject(*this)))
-                            return refuseLongName(*this, quoteAt);
+                            return refuseLongName<Strict>(*this, quoteAt);
                         errorPosition = quoteAt;  // for a ":" after the last chunk
                         lexState.status = 0;      // the closing quote is still ahead
                         nodeType = JSON_NODE_VALUE_PART;
@@ -377,7 +404,7 @@ bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
             }
             s.emptyCapture();
             if (!lexToken(*this, number)) return nodeType == JSON_NODE_VALUE_PART;
-            return finishScalar(*this, number);
+            return finishScalar<Strict>(*this, number);
         }
         case ',':
         case ']':
@@ -412,7 +439,12 @@ bool JsonReader::recoverValue() {
     return detail::skipToDelimiter(*this);
 }
 
-bool JsonReader::readValuePart() {
+template bool JsonReader::readAnyOpenAs<true>(bool fieldAllowed, bool nameExpected);
+
+bool JsonReader::readValuePart() { return readValuePartAs<false>(); }
+
+template <bool Strict>
+bool JsonReader::readValuePartAs() {
     lex::LexSource& s = *source;
     switch (valueType) {
         case JSON_TYPE_STRING: {
@@ -421,7 +453,7 @@ bool JsonReader::readValuePart() {
                 nodeType = JSON_NODE_END_VALUE_PART;
                 return true;
             }
-            const unsigned char fault = captureStringPart(s, true);
+            const unsigned char fault = captureStringPart<Strict>(s, true);
             if (s.captureRoom() <= 3) return true;
             if (s.state < lex::LEX_STATE_EOF) {
                 if (s.state == lex::LEX_STATE_OUT_OF_MEMORY) return true;
@@ -446,7 +478,9 @@ bool JsonReader::readValuePart() {
                 error(s);
                 return false;
             }
-            if (!nonCurrent(s) && s.ch == ':') {
+            // Strict reading knows where names stand: a ":" after a value is
+            // its separator step's fault.
+            if (!Strict && !nonCurrent(s) && s.ch == ':') {
                 // A name where the reader could not know one stands: its
                 // chunks are out, and reading stops at its opening quote.
                 errorAt(JSON_ERROR_FIELD_TOO_LONG, JSON_ERROR_FIELD_TOO_LONG_MSG, errorPosition);
@@ -468,7 +502,7 @@ bool JsonReader::readValuePart() {
                 error(s);
                 return false;
             }
-            if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !endsToken(*this, tokenEnd)) {
+            if (lexState.status == 0 || s.state < lex::LEX_STATE_EOF || !endsToken<Strict>(*this, tokenEnd)) {
                 error(JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
                 recoverValue();
                 return false;
@@ -485,12 +519,15 @@ bool JsonReader::readValuePart() {
     }
 }
 
+template bool JsonReader::readValuePartAs<true>();
+
 bool JsonReader::readAny() {
     bool result;
     return towardNextValue(*this, result) ? readAnyOpen(true) : result;
 }
 
 bool JsonReader::skipIfComma() {
+    if (strict()) return detail::strictSeparator(*this, false);
     lex::LexSource& s = *source;
     if (nonCurrent(s) || s.ch != ',') return true;
     if (!consumeAndSkipWhiteSpace(*this)) return false;
@@ -504,6 +541,7 @@ bool JsonReader::skipIfComma() {
 }
 
 bool JsonReader::skipCommaOrEndObjectOrEndArray() {
+    if (strict()) return detail::strictSeparator(*this, true);
     lex::LexSource& s = *source;
     if (nonCurrent(s)) return false;
     if (s.ch == ']' || s.ch == '}') {
@@ -539,6 +577,7 @@ bool JsonReader::skipString() {
     if (nonCurrent(s) || s.ch != '"') {
         return detail::fail(*this, JSON_ERROR_UNTERMINATED_STRING, JSON_ERROR_UNTERMINATED_STRING_MSG);
     }
+    if (strict()) return detail::strictCrossValue(*this);
     if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) return detail::unterminatedString(*this);
     if (!detail::skipWhiteSpace(s) && s.state < lex::LEX_STATE_EOF) {
         error(s);
@@ -548,4 +587,12 @@ bool JsonReader::skipString() {
     return true;
 }
 
+namespace detail {
+
+// PERF NOTE: the strict grammar's steps and the value lexers inlined into
+// one function per node, as read() has the lenient ones; out of read()'s
+// way, so that the lenient path keeps its size.
+__attribute__((flatten, noinline)) bool readStrict(JsonReader& r) { return strictStep(r, nullptr); }
+
+}  // namespace detail
 }  // namespace json

@@ -2,6 +2,7 @@
 // never captured, so names of any length can be matched.
 #include "detail/ByteRuns.h"
 #include "detail/ReaderSteps.h"
+#include "detail/StrictGrammar.h"
 #include "detail/WantedName.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -55,6 +56,7 @@ bool skipRestOfName(JsonReader& r) {
 }  // namespace
 
 bool JsonReader::scanMatchSiblings(const char* fieldName) {
+    if (strict()) return detail::strictScanMatchSiblings(*this, fieldName);
     lex::LexSource& s = *source;
     for (;;) {
         switch (s.state) {
@@ -107,6 +109,7 @@ bool JsonReader::scanMatchSiblings(const char* fieldName) {
 }
 
 int JsonReader::scanMatchFields(const char** names, unsigned long long nameCount) {
+    if (strict()) return detail::strictScanMatchFields(*this, names, nameCount);
     lex::LexSource& s = *source;
     if (detail::scanStoppedOnNul(s)) {
         detail::nulByte(*this);

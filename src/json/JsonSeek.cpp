@@ -4,6 +4,7 @@
 #include "detail/ByteRuns.h"
 #include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
+#include "detail/StrictGrammar.h"
 #include "detail/WantedName.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -187,6 +188,10 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
         error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
         return false;
     }
+    if (strict()) {
+        s.emptyCapture();
+        return detail::strictSkipToField(*this, fieldName, scope, depth);
+    }
     if (!detail::startSource(*this)) return false;
     s.emptyCapture();
     if (detail::nonCurrent(s)) {
@@ -221,6 +226,7 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
 }
 
 bool JsonReader::skipToIndex(unsigned long long index) {
+    if (strict()) return detail::strictSkipToIndex(*this, index);
     lex::LexSource& s = *source;
     if (nodeType == JSON_NODE_ERROR) return false;
     lastError = 0;

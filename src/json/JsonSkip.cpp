@@ -4,6 +4,7 @@
 #include "detail/ByteRuns.h"
 #include "detail/ByteWalker.h"
 #include "detail/ReaderSteps.h"
+#include "detail/StrictGrammar.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
@@ -136,11 +137,18 @@ static bool skipContainerPart(JsonReader& r, int depth, bool object) {
     }
 }
 
-bool JsonReader::skipObjectPart(int depth) { return skipContainerPart(*this, depth, true); }
+bool JsonReader::skipObjectPart(int depth) {
+    if (strict()) return detail::strictSkipContainerPart(*this, depth);
+    return skipContainerPart(*this, depth, true);
+}
 
-bool JsonReader::skipArrayPart(int depth) { return skipContainerPart(*this, depth, false); }
+bool JsonReader::skipArrayPart(int depth) {
+    if (strict()) return detail::strictSkipContainerPart(*this, depth);
+    return skipContainerPart(*this, depth, false);
+}
 
 bool JsonReader::skipObjectOrArrayOrValuePart() {
+    if (strict()) return detail::strictCrossValue(*this);
     lex::LexSource& s = *source;
     if (detail::nonCurrent(s)) return false;
     if (s.ch == '[' || s.ch == '{') {
@@ -177,6 +185,7 @@ bool JsonReader::skipObjectOrArrayOrValuePart() {
 }
 
 bool JsonReader::skipSubtree() {
+    if (strict()) return detail::strictSkipSubtree(*this);
     if (nodeType == JSON_NODE_ERROR) return false;
     lastError = 0;
     switch (nodeType) {

@@ -123,10 +123,26 @@ struct Run {
 
 // read() to the end, on through the errors the reader recovers from, as the
 // fuzzers' read loop does; a watchdog on the number of calls.
-Run readAll(lex::LexSource& source, std::size_t documentSize) {
+// How a run crosses the document: read() node by node; or, for the strict
+// reader, validate(), or skipSubtree() from the start and read() after it.
+enum Walk { READ, VALIDATE, SKIP };
+
+Run readAll(lex::LexSource& source, std::size_t documentSize, unsigned char options = 0, Walk walk = READ) {
     Run run;
     run.opened = true;
-    json::JsonReader reader(source);
+    json::JsonReader reader(source, options);
+    if (walk == VALIDATE) {
+        run.accepted = reader.validate();
+        return run;
+    }
+    if (walk == SKIP) {
+        const bool skipped = reader.skipSubtree() || reader.nodeType == json::JSON_NODE_END_DOCUMENT;
+        if (!skipped || reader.lastError != 0 || reader.nodeType == json::JSON_NODE_ERROR) return run;
+        while (reader.read()) {
+        }
+        run.accepted = reader.nodeType == json::JSON_NODE_END_DOCUMENT && reader.lastError == 0;
+        return run;
+    }
     const std::size_t limit = 4 * documentSize + 64;
     bool clean = true;
     for (;;) {
@@ -164,12 +180,17 @@ Run readAll(lex::LexSource& source, std::size_t documentSize) {
 }
 
 template <unsigned long long N>
-Run readThrough(Kind kind, const std::string& bytes, const std::string& path) {
+Run readThrough(
+    Kind kind,
+    const std::string& bytes,
+    const std::string& path,
+    unsigned char options = 0,
+    Walk walk = READ) {
     switch (kind) {
         case MEMORY: {
             lex::StaticSZLexSource<N> s;
             s.open(bytes.c_str());
-            Run r = readAll(s, bytes.size());
+            Run r = readAll(s, bytes.size(), options, walk);
             s.close();
             return r;
         }
@@ -181,7 +202,7 @@ Run readThrough(Kind kind, const std::string& bytes, const std::string& path) {
                 ADD_FAILURE() << "cannot map " << path;
                 return Run{};
             }
-            Run r = readAll(s, bytes.size());
+            Run r = readAll(s, bytes.size(), options, walk);
             s.close();
             return r;
         }
@@ -192,18 +213,24 @@ Run readThrough(Kind kind, const std::string& bytes, const std::string& path) {
                 ADD_FAILURE() << "cannot open " << path;
                 return Run{};
             }
-            Run r = readAll(*s, bytes.size());
+            Run r = readAll(*s, bytes.size(), options, walk);
             s->close();
             return r;
         }
     }
 }
 
-Run readWith(unsigned capacityIndex, Kind kind, const std::string& bytes, const std::string& path) {
+Run readWith(
+    unsigned capacityIndex,
+    Kind kind,
+    const std::string& bytes,
+    const std::string& path,
+    unsigned char options = 0,
+    Walk walk = READ) {
     switch (capacityIndex) {
-        case 0: return readThrough<CAPACITIES[0]>(kind, bytes, path);
-        case 1: return readThrough<CAPACITIES[1]>(kind, bytes, path);
-        default: return readThrough<CAPACITIES[2]>(kind, bytes, path);
+        case 0: return readThrough<CAPACITIES[0]>(kind, bytes, path, options, walk);
+        case 1: return readThrough<CAPACITIES[1]>(kind, bytes, path, options, walk);
+        default: return readThrough<CAPACITIES[2]>(kind, bytes, path, options, walk);
     }
 }
 
@@ -355,6 +382,8 @@ struct Results {
     Findings reference;  // accepted by the reference, read differently
     Findings utf8;       // accepted by the reader, not well-formed
     Findings agreement;  // the sources read differently
+    Findings strict;     // the strict reader's verdict or nodes differ from the reference's
+    unsigned long long strictRejectedLenientAccepted = 0;
 };
 
 Results computeResults() {
@@ -419,6 +448,40 @@ Results computeResults() {
             }
         }
         results.readerAccepted += anyAccepted;
+        // The strict reader, by read(), validate() and skipSubtree(), takes
+        // exactly what the reference takes, and read() gives its nodes.
+        bool strictAccepted = false;
+        for (unsigned c = 0; c < CAPACITY_COUNT; ++c) {
+            const unsigned long long capacity = CAPACITIES[c];
+            for (unsigned k = 0; k < KINDS; ++k) {
+                if (k == MEMORY && hasNul) continue;  // the in-memory text ends at the NUL
+                const std::string where = std::string("strict, ") + KIND_NAMES[k] + " source, capture size " +
+                                          std::to_string(capacity);
+                const Run read =
+                    readWith(c, static_cast<Kind>(k), e.bytes, file.path, json::JSON_READ_STRICT);
+                if (!read.opened) continue;
+                strictAccepted = strictAccepted || read.accepted;
+                if (e.accepted) {
+                    const std::string difference = compareWithReference(read, e.lines, capacity);
+                    if (!difference.empty()) results.strict.add(e, where, difference);
+                } else if (read.accepted) {
+                    results.strict.add(e, where, "read() accepts what the reference rejects");
+                }
+                for (const Walk walk : {VALIDATE, SKIP}) {
+                    const Run crossed =
+                        readWith(c, static_cast<Kind>(k), e.bytes, file.path, json::JSON_READ_STRICT, walk);
+                    if (crossed.accepted != e.accepted) {
+                        results.strict.add(
+                            e,
+                            where,
+                            std::string(walk == VALIDATE ? "validate()" : "skipSubtree()") +
+                                (crossed.accepted ? " accepts what the reference rejects"
+                                                  : " rejects what the reference accepts"));
+                    }
+                }
+            }
+        }
+        results.strictRejectedLenientAccepted += anyAccepted && !e.accepted && !strictAccepted;
     }
     return results;
 }
@@ -460,6 +523,16 @@ TEST(Differential, WhatTheReaderAcceptsIsWellFormedUtf8) {
     const Results& r = results();
     ASSERT_EQ(r.loadError, "");
     EXPECT_EQ(r.utf8.count, 0u) << r.utf8.report();
+}
+
+TEST(Differential, TheStrictReaderAcceptsExactlyWhatTheReferenceAccepts) {
+    const Results& r = results();
+    ASSERT_EQ(r.loadError, "");
+    std::printf(
+        "%llu documents the lenient reader accepts are rejected by the reference and the strict reader\n",
+        r.strictRejectedLenientAccepted);
+    EXPECT_GT(r.strictRejectedLenientAccepted, 0u);
+    EXPECT_EQ(r.strict.count, 0u) << r.strict.report();
 }
 
 TEST(Differential, SourcesAgree) {

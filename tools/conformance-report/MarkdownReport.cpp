@@ -81,13 +81,19 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
     std::string& md = rep.markdown;
 
     struct Count {
-        unsigned documents = 0, accepted = 0;
+        unsigned documents = 0, accepted = 0, strictAccepted = 0;
     };
     std::map<char, Count> counts;
     for (const DocumentResult& d : results) {
         Count& c = counts[group(d)];
         ++c.documents;
         if (d.primary().accepted) ++c.accepted;
+        if (d.strict.accepted) ++c.strictAccepted;
+        if (!d.strict.ended) rep.problems.push_back(d.name + ": the strict reader did not end");
+        if (group(d) == 'y' && !d.strict.accepted)
+            rep.problems.push_back(d.name + " must be accepted but the strict reader rejects it");
+        if (group(d) == 'n' && d.strict.accepted)
+            rep.problems.push_back(d.name + " must be rejected but the strict reader accepts it");
         for (const SourceRun& r : d.runs) {
             if (!r.outcome.ended) {
                 rep.problems.push_back(
@@ -112,17 +118,23 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         "(`lex::StaticMemoryMappedLexSource<N>`) and the stdio source (`lex::StaticFileLexSource<N>`). "
         "The counts are those of the in-memory source at capacity 4096.\n\n";
     md +=
+        "The **strict** columns read each document the same way with the reader made with "
+        "`JSON_READ_STRICT`, which accepts standard JSON only, at capacity 4096: through the "
+        "in-memory source, or the stdio source for a document that holds a NUL byte.\n\n";
+    md +=
         "`y_` documents must be accepted, `n_` documents must be rejected, and `i_` documents may "
         "be either.\n\n";
 
     md += "## Summary\n\n";
-    md += "| Group | Expected | Documents | Accepted | Rejected |\n";
-    md += "|---|---|---:|---:|---:|\n";
+    md += "| Group | Expected | Documents | Accepted | Rejected | Strict: accepted | Strict: rejected |\n";
+    md += "|---|---|---:|---:|---:|---:|---:|\n";
     const std::tuple<char, const char*> groups[] = {{'y', "accepted"}, {'n', "rejected"}, {'i', "either"}};
     for (const auto& [g, expected] : groups) {
         const Count& c = counts[g];
         md += std::string("| `") + g + "_` | " + expected + " | " + std::to_string(c.documents) + " | " +
-              std::to_string(c.accepted) + " | " + std::to_string(c.documents - c.accepted) + " |\n";
+              std::to_string(c.accepted) + " | " + std::to_string(c.documents - c.accepted) + " | " +
+              std::to_string(c.strictAccepted) + " | " + std::to_string(c.documents - c.strictAccepted) +
+              " |\n";
     }
     md += "\n";
 
@@ -156,7 +168,8 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         " `n_` documents are read to the end; they are grouped below by the leniency that lets "
         "them through. *Nodes read* is the node stream the reader delivered: `[` `]` `{` `}` for "
         "containers, `\"name\":` for a field, then the values. In both columns a byte outside "
-        "printable ASCII is shown as `<XX>`, its value in hex.\n\n";
+        "printable ASCII is shown as `<XX>`, its value in hex. *Strict* is what the strict reader "
+        "makes of the document.\n\n";
     std::vector<const DocumentResult*> ungrouped;
     std::map<const Leniency*, std::vector<const DocumentResult*>> byLeniency;
     for (const DocumentResult& d : results) {
@@ -170,10 +183,10 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         }
     }
     auto table = [&md](const std::vector<const DocumentResult*>& docs) {
-        md += "| Document | Text | Nodes read |\n|---|---|---|\n";
+        md += "| Document | Text | Nodes read | Strict |\n|---|---|---|---|\n";
         for (const DocumentResult* d : docs) {
             md += "| `" + stem(d->name) + "` | " + documentText(d->text) + " | " + code(d->primary().nodes) +
-                  " |\n";
+                  " | " + resultText(d->strict) + " |\n";
         }
         md += "\n";
     };
@@ -218,14 +231,35 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         "`]`, `}` or `:` (a doubled comma, a comma before a closing bracket) error 25, or error 5 "
         "right after a name's `:`. Error 15 is left for a malformed number or literal.\n\n";
 
+    // --- strict n_ ------------------------------------------------------------
+    md += "## Rejected `n_` documents in strict mode by error\n\n";
+    md += "| Code | Message | Documents |\n|---:|---|---:|\n";
+    std::map<std::tuple<int, std::string>, unsigned> strictByError;
+    for (const DocumentResult& d : results) {
+        if (group(d) != 'n' || d.strict.accepted) continue;
+        ++strictByError[{d.strict.code, d.strict.message}];
+    }
+    for (const auto& [key, n] : strictByError) {
+        const auto& [c, message] = key;
+        md += "| " + std::to_string(c) + " | " + (c == 0 ? "(none recorded)" : message) + " | " +
+              std::to_string(n) + " |\n";
+    }
+    md +=
+        "\nThe strict reader stops at the first fault. Errors 26 to 30 are its own, for what the "
+        "lenient reader lets through: an input without a value (26), a missing comma (27), a "
+        "closing bracket of the other kind (28), anything after the root value, a surplus closing "
+        "bracket included (29), and a raw control character in a string (30); a member without a "
+        "name after a comma is error 23, as right after the `{`. Nesting deeper than its bit stack "
+        "of 1024 levels is error 17.\n\n";
+
     // --- i_ -----------------------------------------------------------------
     md += "## `i_` documents\n\n";
-    md += "| Document | Text | Result | Nodes read |\n|---|---|---|---|\n";
+    md += "| Document | Text | Result | Nodes read | Strict |\n|---|---|---|---|---|\n";
     for (const DocumentResult& d : results) {
         if (group(d) != 'i') continue;
         md += "| `" + stem(d.name) + "` | " + documentText(d.text) + " | " + sourceResult(d, "memory");
         if (d.hasNul && !d.consistent()) md += " (in memory; see below for the other sources)";
-        md += " | " + code(d.primary().nodes) + " |\n";
+        md += " | " + code(d.primary().nodes) + " | " + resultText(d.strict) + " |\n";
     }
     md += "\n";
     md +=
@@ -237,7 +271,10 @@ Report writeReport(const std::string& suiteName, const std::vector<DocumentResul
         "with error 19. A `\\u` escape of a surrogate must be a high one followed at once by a `\\u` "
         "escape of a low one; a lone surrogate of either kind is error 21, and an escape that is none "
         "(a letter other than those of JSON, hexadecimal digits missing) is error 20. A byte order mark "
-        "is not whitespace.\n\n";
+        "is not whitespace. The strict reader reads numbers and strings with the same lexers, so "
+        "it gives each `i_` document the same result for the same reason, but for the two UTF-16 "
+        "documents: holding NUL bytes, they are read by the stdio source, which rejects them as "
+        "the table below shows.\n\n";
 
     // --- NUL bytes ------------------------------------------------------------
     md += "## Documents with a NUL byte\n\n";

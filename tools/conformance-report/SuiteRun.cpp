@@ -17,8 +17,8 @@ constexpr std::size_t NODE_TEXT_LIMIT = 60;
 // read() until it returns false. A reader makes at most a few nodes per input
 // byte; past the guard it is taken not to end, which is a fault to report
 // rather than a loop to wait for.
-Outcome readToEnd(lex::LexSource& source, unsigned long long size) {
-    json::JsonReader reader(source);
+Outcome readToEnd(lex::LexSource& source, unsigned long long size, unsigned char options = 0) {
+    json::JsonReader reader(source, options);
     const unsigned long long guard = 4 * size + 16;
     Outcome o;
     unsigned long long reads = 0;
@@ -39,10 +39,10 @@ Outcome readToEnd(lex::LexSource& source, unsigned long long size) {
 }
 
 template <unsigned long long N>
-Outcome readInMemory(const std::string& text) {
+Outcome readInMemory(const std::string& text, unsigned char options = 0) {
     lex::StaticSZLexSource<N> source;
     source.open(text.c_str());
-    Outcome o = readToEnd(source, text.size());
+    Outcome o = readToEnd(source, text.size(), options);
     source.close();
     return o;
 }
@@ -57,10 +57,10 @@ bool readMapped(const std::string& path, unsigned long long size, Outcome& o) {
 }
 
 template <unsigned long long N>
-bool readFile(const std::string& path, unsigned long long size, Outcome& o) {
+bool readFile(const std::string& path, unsigned long long size, Outcome& o, unsigned char options = 0) {
     lex::StaticFileLexSource<N> source;
     if (!source.open(path.c_str())) return false;
-    o = readToEnd(source, size);
+    o = readToEnd(source, size, options);
     source.close();
     return true;
 }
@@ -92,6 +92,9 @@ DocumentResult runDocument(const std::string& name, const std::string& path, con
         d.runs.push_back({"mmap", 4096, readMapped<4096>(path, text.size(), o) ? o : notOpened()});
         d.runs.push_back({"file", 25, readFile<25>(path, text.size(), o) ? o : notOpened()});
         d.runs.push_back({"file", 4096, readFile<4096>(path, text.size(), o) ? o : notOpened()});
+        d.strict = readFile<4096>(path, text.size(), o, json::JSON_READ_STRICT) ? o : notOpened();
+    } else {
+        d.strict = readInMemory<4096>(text, json::JSON_READ_STRICT);
     }
     return d;
 }

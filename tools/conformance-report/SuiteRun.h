@@ -37,6 +37,9 @@ struct DocumentResult {
     std::string text;  // the file's bytes
     bool hasNul = false;
     std::vector<SourceRun> runs;  // in-memory runs first
+    // Read with JSON_READ_STRICT at the largest capacity, through the
+    // in-memory source, or the stdio source when the text holds a NUL.
+    Outcome strict;
 
     // The in-memory runs at both capacities agree, and so does every other
     // source that was run.

@@ -87,6 +87,11 @@ bool matchOption(const char* arg, const char* name, const char*& value) {
 
 }  // namespace
 
+unsigned char readerOptions(const CommandLine& line) {
+    if (!line.strict) return json::JSON_READ_LENIENT;
+    return line.lines ? json::JSON_READ_STRICT | json::JSON_READ_MULTIPLE_ROOTS : json::JSON_READ_STRICT;
+}
+
 int usageError(const char* command, const char* message, const char* detail) {
     std::string help =
         command != nullptr ? std::string("pulljson ") + command + " --help" : std::string("pulljson --help");
@@ -112,6 +117,10 @@ bool parseCommandLine(const char* command, int argc, char** argv, CommandLine& l
         }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             line.help = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--strict") == 0) {
+            line.strict = true;
             continue;
         }
         if ((extraOptions & OPTION_LINES) != 0 && std::strcmp(arg, "--lines") == 0) {

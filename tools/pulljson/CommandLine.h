@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "InputSource.h"
+#include "json/JsonReader.h"
 
 namespace tool {
 
@@ -29,12 +30,17 @@ constexpr unsigned long long MAX_POOL_BYTES = 1ULL << 40;
 struct CommandLine {
     InputSpec input;  // path left null: the command picks its operand
     bool help = false;
-    bool lines = false;  // one root value after another
+    bool lines = false;   // one root value after another
+    bool strict = false;  // standard JSON only (JSON_READ_STRICT)
     unsigned long long poolBytes = DEFAULT_POOL_BYTES;
     std::vector<const char*> operands;  // in order; "-" is an operand
 };
 
-// Parses `--source KIND`, `--capacity N`, and where `extraOptions` allows,
+// The reader options the command line asks for: strict reading, with
+// several roots under --lines.
+unsigned char readerOptions(const CommandLine& line);
+
+// Parses `--source KIND`, `--capacity N`, `--strict`, and where `extraOptions` allows,
 // `--lines` and `--pool BYTES` (digits with an optional K, M or G suffix,
 // powers of 1024); the options with a value also in the --name=value form;
 // `-h`/`--help` and `--` (ends the options) among the operands of `command`.

@@ -17,7 +17,8 @@ namespace tool {
 namespace {
 
 constexpr char FIND_HELP[] =
-    "Usage: pulljson find [--source memory|mmap|file] [--capacity N] [--lines] FILE NAME\n"
+    "Usage: pulljson find [--source memory|mmap|file] [--capacity N] [--lines] [--strict]\n"
+    "                     FILE NAME\n"
     "\n"
     "Prints the value of every field called NAME anywhere in the document in\n"
     "FILE, in document order, one a line: a string as a JSON string (ill-formed\n"
@@ -25,13 +26,15 @@ constexpr char FIND_HELP[] =
     "array as OBJECT or ARRAY, whose fields are then searched too. A value\n"
     "longer than the capture buffer is written out as its chunks arrive, never\n"
     "held whole (one cut by an error may be left half-written). The search\n"
-    "crosses the text between fields without validating it.\n"
+    "crosses the text between fields without validating it, unless --strict.\n"
     "\n"
     "Options:\n" PULLJSON_SOURCE_OPTION_HELP
     "  --capacity N    capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
     "  --lines         the document is one root value after another, as in\n"
     "                  newline-delimited JSON: each line starts with the index\n"
     "                  of the value it was found in (from 0) and a tab\n"
+    "  --strict        accept standard JSON only: the whole input is read, and a\n"
+    "                  fault anywhere (before or after the hits) is an error\n"
     "  -h, --help      print this help and exit\n"
     "\n"
     "FILE '-' is standard input.\n"
@@ -139,8 +142,9 @@ int printValuesPerRoot(json::JsonReader& reader, const char* name, const char* p
 
 }  // namespace
 
-int printFieldValues(lex::LexSource& source, const char* name, const char* path, bool lines) {
-    json::JsonReader reader(source);
+int printFieldValues(
+    lex::LexSource& source, const char* name, const char* path, bool lines, unsigned char readOptions) {
+    json::JsonReader reader(source, readOptions);
     return lines ? printValuesPerRoot(reader, name, path) : printAllValues(reader, name, path);
 }
 
@@ -158,8 +162,9 @@ int findCommand(int argc, char** argv) {
     const char* name = line.operands[1];
     const char* path = line.input.path;
     const bool lines = line.lines;
-    return runOnInput(line.input, [name, path, lines](lex::LexSource& source) {
-        return printFieldValues(source, name, path, lines);
+    const unsigned char options = readerOptions(line);
+    return runOnInput(line.input, [name, path, lines, options](lex::LexSource& source) {
+        return printFieldValues(source, name, path, lines, options);
     });
 }
 

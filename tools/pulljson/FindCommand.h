@@ -16,6 +16,10 @@ int findCommand(int argc, char** argv);
 // error that names the place (`path` is the input's name, "-" for standard
 // input); EXIT_USAGE when the input could not be read or the output not
 // written.
-int printFieldValues(lex::LexSource& source, const char* name, const char* path, bool lines);
+// `readOptions` are the reader's (JSON_READ_ flags): under JSON_READ_STRICT
+// the search reads the whole input, so a fault before or after the hits
+// fails it.
+int printFieldValues(
+    lex::LexSource& source, const char* name, const char* path, bool lines, unsigned char readOptions = 0);
 
 }  // namespace tool

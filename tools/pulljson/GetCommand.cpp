@@ -23,7 +23,7 @@ namespace {
 
 constexpr char GET_HELP[] =
     "Usage: pulljson get [--source memory|mmap|file] [--capacity N] [--pool BYTES]\n"
-    "                    [--lines] FILE PATH...\n"
+    "                    [--lines] [--strict] FILE PATH...\n"
     "\n"
     "Prints the value at each PATH of the document in FILE, one line each in the\n"
     "order given: the path, a tab, and the value as compact JSON, or <no result>\n"
@@ -50,6 +50,8 @@ constexpr char GET_HELP[] =
     "                  newline-delimited JSON: a block of lines per value,\n"
     "                  blocks separated by an empty line (without it, a second\n"
     "                  value after the first one's answers is an error)\n"
+    "  --strict        accept standard JSON only: a fault anywhere in a value\n"
+    "                  (before or after what the paths ask for) is an error\n"
     "  -h, --help      print this help and exit\n"
     "\n"
     "A path that goes on past a string, number, true, false or null is not in\n"
@@ -100,6 +102,7 @@ struct GetJob {
     PathRequest& request;
     WatchedPool& pool;
     TextWriter& writer;
+    unsigned char readOptions;  // JSON_READ_ flags
 };
 
 int extractionFailure(const json::JsonReader& reader, const GetJob& job) {
@@ -147,7 +150,7 @@ bool passRootScalar(json::JsonReader& reader) {
 }
 
 int answerPaths(lex::LexSource& source, const GetJob& job) {
-    json::JsonReader reader(source);
+    json::JsonReader reader(source, job.readOptions);
     unsigned long long values = 0;
     if (!reader.read() && readerFailed(reader)) return reportReaderFailure(reader, job.file);
     while (reader.nodeType != json::JSON_NODE_END_DOCUMENT) {
@@ -225,7 +228,7 @@ int getCommand(int argc, char** argv) {
     // Text outgrows its tree at most sixfold (a string of control bytes);
     // far beyond that something else is wrong.
     TextWriter writer(16 * line.poolBytes + 64 * 1024);
-    const GetJob job{line.input.path, line.lines, pathTexts, request, *pool, writer};
+    const GetJob job{line.input.path, line.lines, pathTexts, request, *pool, writer, readerOptions(line)};
     return runOnInput(line.input, [&job](lex::LexSource& source) { return answerPaths(source, job); });
 }
 

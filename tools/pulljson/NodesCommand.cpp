@@ -16,7 +16,7 @@ namespace tool {
 namespace {
 
 constexpr char NODES_HELP[] =
-    "Usage: pulljson nodes [--source memory|mmap|file] [--capacity N] FILE\n"
+    "Usage: pulljson nodes [--source memory|mmap|file] [--capacity N] [--strict] FILE\n"
     "\n"
     "Prints every node that the reader delivers for the document in FILE, one\n"
     "JSON object a line, with the keys in this order:\n"
@@ -37,6 +37,7 @@ constexpr char NODES_HELP[] =
     "Options:\n" PULLJSON_SOURCE_OPTION_HELP
     "  --capacity N    capture-buffer size in bytes, one of 25 (default), 64,\n"
     "                  256, 4096; longer values arrive as VALUE_PART chunks\n"
+    "  --strict        accept standard JSON only: the first fault stops reading\n"
     "  -h, --help      print this help and exit\n"
     "\n"
     "FILE '-' is standard input.\n"
@@ -73,8 +74,8 @@ void appendNode(std::string& line, const json::JsonReader& reader) {
 
 }  // namespace
 
-int printNodes(lex::LexSource& source, const char* path) {
-    json::JsonReader reader(source);
+int printNodes(lex::LexSource& source, const char* path, unsigned char readOptions) {
+    json::JsonReader reader(source, readOptions);
     std::string line;
     while (reader.read()) {
         line.clear();
@@ -120,7 +121,9 @@ int nodesCommand(int argc, char** argv) {
     }
     line.input.path = line.operands[0];
     const char* path = line.input.path;
-    return runOnInput(line.input, [path](lex::LexSource& source) { return printNodes(source, path); });
+    const unsigned char options = readerOptions(line);
+    return runOnInput(
+        line.input, [path, options](lex::LexSource& source) { return printNodes(source, path, options); });
 }
 
 }  // namespace tool

@@ -14,6 +14,7 @@ int nodesCommand(int argc, char** argv);
 // names the place (`path` is the input's name, "-" for standard input; line
 // and column too when `source` is one of the tool's); EXIT_USAGE when the
 // input could not be read or the output not written.
-int printNodes(lex::LexSource& source, const char* path);
+// `readOptions` are the reader's (JSON_READ_ flags).
+int printNodes(lex::LexSource& source, const char* path, unsigned char readOptions = 0);
 
 }  // namespace tool

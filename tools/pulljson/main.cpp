@@ -8,6 +8,7 @@
 #include "GetCommand.h"
 #include "NodesCommand.h"
 #include "Output.h"
+#include "ValidateCommand.h"
 
 #ifndef PULLJSON_VERSION
 #error "PULLJSON_VERSION comes from the project version in CMake"
@@ -25,6 +26,7 @@ constexpr char TOOL_HELP[] =
     "  nodes FILE        print every node the reader delivers, one JSON object a line\n"
     "  find FILE NAME    print the value of every field called NAME, one a line\n"
     "  get FILE PATH...  print the value at each PATH (.a.b[0]), all found in one pass\n"
+    "  validate FILE     check that the document is standard JSON (exit 0) or not (1)\n"
     "\n"
     "Options of all commands:\n"
     "  --source KIND     the source the reader pulls from: memory (default; the\n"
@@ -32,7 +34,9 @@ constexpr char TOOL_HELP[] =
     "                    mmap (a memory-mapped file) or file (a C stream; reads\n"
     "                    standard input in constant memory)\n"
     "  --capacity N      capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
-    "Options of find and get:\n"
+    "  --strict          accept standard JSON only (RFC 8259); the lenient reader\n"
+    "                    is the default (commas optional, brackets not matched)\n"
+    "Options of find, get and validate:\n"
     "  --lines           one root value after another (newline-delimited JSON):\n"
     "                    answers per value\n"
     "Option of get:\n"
@@ -56,6 +60,7 @@ int dispatch(int argc, char** argv) {
     if (std::strcmp(command, "nodes") == 0) return tool::nodesCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "find") == 0) return tool::findCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "get") == 0) return tool::getCommand(argc - 2, argv + 2);
+    if (std::strcmp(command, "validate") == 0) return tool::validateCommand(argc - 2, argv + 2);
     return tool::usageError(nullptr, command[0] == '-' ? "unknown option" : "unknown command", command);
 }
 

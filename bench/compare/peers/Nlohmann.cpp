@@ -274,6 +274,7 @@ Answer answerFrom(const json& root, Query q) {
             return t.answer(false);
         }
         case Query::ReadValues: break;  // SAX, without a tree
+        case Query::Validate: break;    // not offered
     }
     return Answer::failure("unknown query");
 }

@@ -447,6 +447,22 @@ private:
     std::unique_ptr<mem::DynamicMemoryPool> pool_;
 };
 
+// The strict reader's validation: the whole input, names never captured.
+// The count is the bytes checked.
+Answer validate(lex::LexSource& source) {
+    json::JsonReader reader(source, json::JSON_READ_STRICT);
+    if (!reader.validate()) {
+        return Answer::failure(
+            std::string("error ") + std::to_string(reader.lastError) + " at byte " +
+            std::to_string(reader.errorPosition));
+    }
+    Answer a;
+    a.ok = true;
+    a.count = source.position;
+    a.text = "valid";
+    return a;
+}
+
 Answer runQuery(Query q, lex::LexSource& source) {
     switch (q) {
         case Query::ExtractEpisodes: return extractEpisodes(source);
@@ -460,6 +476,7 @@ Answer runQuery(Query q, lex::LexSource& source) {
         case Query::ExtractRoot: return extractRoot(source);
         case Query::ReadValues: return readValues(source);
         case Query::BuildTree: break;  // needs the adapter's pool
+        case Query::Validate: return validate(source);
     }
     return Answer::failure("unknown query");
 }
@@ -508,6 +525,7 @@ public:
     const char* key() const override { return "pulljson-file"; }
     const char* title() const override { return "pulljson (file)"; }
     bool readsMemory() const override { return false; }
+    bool supports(Query) const override { return true; }
     Answer run(Query q, const Document& document) override {
         if (q == Query::BuildTree) {
             if (bytes_ == 0) bytes_ = fileBytes(document.path);

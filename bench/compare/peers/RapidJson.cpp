@@ -146,6 +146,20 @@ Answer runSax(rapidjson::Reader& reader, Query q, Stream& stream) {
     });
 }
 
+// The Reader with its encoding check and no handler work: the validation
+// RapidJSON offers. The count is the bytes checked.
+template <typename Stream>
+Answer validate(rapidjson::Reader& reader, Stream& stream) {
+    rapidjson::BaseReaderHandler<> handler;
+    const rapidjson::ParseResult r = reader.Parse<rapidjson::kParseValidateEncodingFlag>(stream, handler);
+    if (!r) return Answer::failure(parseError(r.Code(), r.Offset()));
+    Answer a;
+    a.ok = true;
+    a.count = stream.Tell();
+    a.text = "valid";
+    return a;
+}
+
 template <typename Stream>
 Answer parseEpisodes(Stream& stream) {
     rapidjson::Document d;
@@ -163,9 +177,11 @@ public:
     const char* key() const override { return "rapidjson-mem"; }
     const char* title() const override { return "RapidJSON (memory)"; }
     bool readsMemory() const override { return true; }
+    bool supports(Query) const override { return true; }
     Answer run(Query q, const Document& document) override {
         if (document.data == nullptr) return Answer::failure("document not loaded");
         rapidjson::StringStream stream(document.data);
+        if (q == Query::Validate) return validate(reader_, stream);
         if (q == Query::ParseEpisodes) return parseEpisodes(stream);
         if (q == Query::BuildTree) return buildTree(stream);
         return runSax(reader_, q, stream);
@@ -180,12 +196,15 @@ public:
     const char* key() const override { return "rapidjson-file"; }
     const char* title() const override { return "RapidJSON (FileReadStream)"; }
     bool readsMemory() const override { return false; }
+    bool supports(Query) const override { return true; }
     Answer run(Query q, const Document& document) override {
         std::FILE* file = std::fopen(document.path, "rb");
         if (file == nullptr) return Answer::failure(std::string("cannot open ") + document.path);
         rapidjson::FileReadStream stream(file, buffer_, sizeof buffer_);
         Answer a;
-        if (q == Query::ParseEpisodes) {
+        if (q == Query::Validate) {
+            a = validate(reader_, stream);
+        } else if (q == Query::ParseEpisodes) {
             a = parseEpisodes(stream);
         } else if (q == Query::BuildTree) {
             a = buildTree(stream);

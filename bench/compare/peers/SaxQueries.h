@@ -546,7 +546,8 @@ Answer runMachine(Query q, Parse&& parse, bool inexactReals = false) {
             return finish(m);
         }
         case Query::ParseEpisodes:
-        case Query::BuildTree: break;
+        case Query::BuildTree:
+        case Query::Validate: break;
     }
     return Answer::failure("no event machine for this query");
 }

@@ -313,6 +313,7 @@ private:
                 return t.answer(false);
             }
             case Query::BuildTree: break;  // the DOM parser's, above
+            case Query::Validate: break;   // not offered
             case Query::ExtractRoot: {
                 // Fields in document order: each lookup goes on from the last.
                 ExtractedValues values(6);

@@ -68,6 +68,19 @@ struct PlainStringBytes {
 #endif
 };
 
+// PlainStringBytes without the control characters, which strict JSON
+// refuses raw in a string.
+struct StrictStringBytes {
+    static bool in(unsigned char c) { return c >= 0x20 && PlainStringBytes::in(c); }
+#if defined(__SSE2__)
+    static unsigned stops(__m128i b) {
+        // Signed compares: the bytes from 0x80 on are already stops.
+        const __m128i control = _mm_cmplt_epi8(b, _mm_set1_epi8(0x20));
+        return PlainStringBytes::stops(b) | static_cast<unsigned>(_mm_movemask_epi8(control));
+    }
+#endif
+};
+
 // The length of the run of `Kind` bytes from `p` on: at most `limit`, never
 // past `end` (null: a text that ends at its NUL, which no run contains).
 // PERF NOTE: 16 bytes at a time where that stays inside the bytes held or,
@@ -191,11 +204,12 @@ inline bool skipWhiteSpace(lex::LexSource& s) {
 // it is a plain string byte, the source is on it (LEX_STATE_OK) and more
 // than three bytes are free: capture() and advanceImpl() in a loop, with
 // runs copied straight from the input where both halves allow.
+template <class Kind = PlainStringBytes>
 inline void captureStringRun(lex::LexSource& s) {
     for (;;) {
         const unsigned long long room = s.captureRoom();
         if (room <= 3 || s.state != lex::LEX_STATE_OK || s.ch < 0 || s.ch >= 0x80 ||
-            !PlainStringBytes::in(static_cast<unsigned char>(s.ch)))
+            !Kind::in(static_cast<unsigned char>(s.ch)))
             return;
         const char** cursor;
         const char* end;
@@ -210,7 +224,7 @@ inline void captureStringRun(lex::LexSource& s) {
         // three bytes stay free at each append.
         char* out = bytes + *length;
         *out++ = static_cast<char>(s.ch);
-        const std::size_t n = runLength<PlainStringBytes>(*cursor, end, static_cast<std::size_t>(room - 4));
+        const std::size_t n = runLength<Kind>(*cursor, end, static_cast<std::size_t>(room - 4));
         copyRun(out, *cursor, n);
         out[n] = '\0';
         *length += n + 1;
@@ -226,6 +240,7 @@ inline void captureStringRun(lex::LexSource& s) {
 // reads the character after it, as advancing, capturing and advancing again
 // would. False, changing nothing, for any other string (escapes, other
 // characters, too long, cut by the end of the bytes the source holds).
+template <class Kind = PlainStringBytes>
 inline bool capturePlainString(lex::LexSource& s) {
     const char** cursor;
     const char* end;
@@ -238,7 +253,7 @@ inline bool capturePlainString(lex::LexSource& s) {
     if (room <= 3) return false;
     const char* const first = *cursor;
     // Characters are taken while more than three bytes stay free.
-    const std::size_t n = runLength<PlainStringBytes>(first, end, static_cast<std::size_t>(room - 3));
+    const std::size_t n = runLength<Kind>(first, end, static_cast<std::size_t>(room - 3));
     const char* quote = first + n;
     if ((end != nullptr && end - quote < 2) || *quote != '"') return false;
     const auto after = static_cast<unsigned char>(quote[1]);
