@@ -1,5 +1,6 @@
-// The structural skip over bit masks of 64-byte blocks: strings found by
-// the parity of the quotes before each byte, depth counted with bit counts.
+// The structural skip over bit masks of 64-byte blocks: escaped bytes found
+// from the runs of backslashes, strings by the parity of the unescaped
+// quotes before each byte, depth counted with bit counts.
 #include <cstdint>
 #include <cstdlib>
 
@@ -147,7 +148,7 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
         if ((m.nul & valid) != 0) break;
         const std::uint64_t backslash = m.backslash & valid;
         std::uint64_t carry = escapeCarry;
-        const std::uint64_t escaped = escapedBytes(backslash, carry);
+        const std::uint64_t escaped = (backslash | carry) != 0 ? escapedBytes(backslash, carry) : 0;
         std::uint64_t quotes = m.quote & valid & ~escaped;
         const std::uint64_t in = prefixParity(quotes) ^ (inString ? ~0ULL : 0);
         std::uint64_t part = valid;
@@ -173,22 +174,24 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
         // every backslash lies inside one.
         if ((backslash & part & ~in) != 0) break;
         const std::uint64_t outside = part & ~in;
-        // A byte from 0x80 on outside a string is no JSON; the rounds may
-        // decode it (after the whitespace that follows a bracket, say) and
-        // find it is not UTF-8, so they are the ones to pass it. An escaped
-        // one is left to them too (no JSON either).
-        if ((m.high & (outside | (escaped & part))) != 0) break;
         const std::uint64_t opens = m.opens & outside;
         const std::uint64_t closes = m.closes & outside;
         const std::uint64_t events = quotes | opens | closes;
-        // The characters the rounds decode inside strings: the first of
-        // each string (the second of a name in a seek) and the one after
-        // each escape. Where one is not ASCII it must decode as the source
-        // decodes it, or the rounds, which would stop on it, take the block.
-        std::uint64_t decoded = (events << 1) | (escaped << 1) | (eventAtEnd || escapedAtEnd ? 1u : 0u);
-        if (seeking) decoded |= (opening << 2) & ~(m.high << 1);
-        const std::uint64_t wide = m.high & part & decoded;
-        if (wide != 0) {
+        const std::uint64_t high = m.high & part;
+        if (high != 0) {
+            // A byte from 0x80 on outside a string is no JSON; the rounds
+            // may decode it (after the whitespace that follows a bracket,
+            // say) and find it is not UTF-8, so they are the ones to pass
+            // it. An escaped one is left to them too (no JSON either).
+            if ((high & (outside | escaped)) != 0) break;
+            // The characters the rounds decode inside strings: the first of
+            // each string (the second of a name in a seek) and the one after
+            // each escape. Where one is not ASCII it must decode as the
+            // source decodes it, or the rounds, which would stop on it, take
+            // the block.
+            std::uint64_t decoded = (events << 1) | (escaped << 1) | (eventAtEnd || escapedAtEnd ? 1u : 0u);
+            if (seeking) decoded |= (opening << 2) & ~(m.high << 1);
+            const std::uint64_t wide = high & decoded;
             const std::uint64_t firsts = seeking ? wide & (opening << 1) : 0;
             if (!decodable(q, wide & ~firsts, end, false) || !decodable(q, firsts, end, true)) break;
         }
