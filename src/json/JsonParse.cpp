@@ -150,6 +150,16 @@ private:
         return p;
     }
 
+    // An item's or member's value. PERF NOTE: a complete scalar, the most
+    // common member, is taken in place without the general dispatch; the
+    // element is the tree's own, never seen if the parse fails.
+    bool member(JsonElement* element, unsigned level) {
+        if (r_.nodeType != JSON_NODE_VALUE) return value(element, false, level + 1);
+        if (!takeScalar(*element)) return false;
+        r_.read();
+        return true;
+    }
+
     bool takeNonString(JsonElement& v) const;
     bool takeScalar(JsonElement& v);
     bool collectParts(JsonElement& v);
@@ -194,11 +204,12 @@ bool TreeBuilder::takeNonString(JsonElement& v) const {
     }
 }
 
-// A complete scalar (JSON_NODE_VALUE) into `v`. False when the pool is full
-// (recorded) or the node holds no value of a known type (nothing recorded:
-// the reader's pending error, if any, is the reason).
+// A complete scalar (JSON_NODE_VALUE, which always has a value) into `v`.
+// False when the pool is full (recorded) or the node holds no value of a
+// known type (nothing recorded: the reader's pending error, if any, is the
+// reason).
 bool TreeBuilder::takeScalar(JsonElement& v) {
-    if (r_.valueType != JSON_TYPE_STRING) return r_.hasValue() && takeNonString(v);
+    if (r_.valueType != JSON_TYPE_STRING) return takeNonString(v);
     char* copy = copyText(true);
     if (copy == nullptr) return outOfMemory();
     v.type = JSON_TYPE_STRING;
@@ -261,7 +272,7 @@ bool TreeBuilder::array(JsonElement& v, bool nested, unsigned level) {
         JsonElement* element = carver_.object<JsonElement>();
         if (element == nullptr) return outOfMemory();
         element->type = JSON_TYPE_UNDEFINED;
-        if (!value(element, false, level + 1)) return false;
+        if (!member(element, level)) return false;
         // The item is whole, but what follows it could not be read.
         if (inError(r_)) return false;
         JsonArrayItem* item = carver_.object<JsonArrayItem>();
@@ -308,7 +319,7 @@ bool TreeBuilder::object(JsonElement& v, bool nested, unsigned level) {
         JsonElement* element = carver_.object<JsonElement>();
         if (element == nullptr) return outOfMemory();
         element->type = JSON_TYPE_UNDEFINED;
-        if (!value(element, false, level + 1)) return false;
+        if (!member(element, level)) return false;
         // A broken separator or member after this one fails the object
         // rather than cutting it short unnoticed.
         if (inError(r_)) return false;
