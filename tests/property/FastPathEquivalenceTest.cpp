@@ -970,12 +970,12 @@ std::vector<Document> acrossVectorBlocks() {
 }
 
 // Short strings dense with escapes, as in a status dump, shifted by 0 to 63
-// bytes so that every backslash run (one to nine long, before a quote, a
-// letter, a backslash or a non-ASCII character) and every escape meets a
-// block boundary at every offset; with names and values whose first or
-// second character, or the one after an escape, is non-ASCII, malformed
-// ones included (the rounds decode those characters, a seek the second of
-// each name too).
+// bytes so that every backslash run (1 to 16 long before a quote, a letter,
+// a non-ASCII character or the closing quote, and 129 and 130 long across
+// whole blocks) and every escape meets a block boundary at every offset;
+// with names and values whose first or second character, or the one after
+// an escape, is non-ASCII, malformed ones included (the rounds decode those
+// characters, a seek the second of each name too).
 std::vector<Document> escapesAcrossVectorBlocks() {
     const std::string wellFormed =
         std::string(R"({"text":"a\"b\\\"c\\\\d\\\\\\\"e\\\\\\\\\\\\\\\\f\n\t\u00e9 \\",)") +
