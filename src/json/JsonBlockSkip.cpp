@@ -1,5 +1,6 @@
-// The structural skip over bit masks of 64-byte blocks: strings found by
-// the parity of the quotes before each byte, depth counted with bit counts.
+// The structural skip over bit masks of 64-byte blocks: escaped bytes found
+// from the runs of backslashes, strings by the parity of the unescaped
+// quotes before each byte, depth counted with bit counts.
 #include <cstdint>
 #include <cstdlib>
 
@@ -73,6 +74,49 @@ PULLJSON_VECTOR_TARGET inline int count(std::uint64_t x) { return __builtin_popc
 PULLJSON_VECTOR_TARGET inline int lastBit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
 PULLJSON_VECTOR_TARGET inline int firstBit(std::uint64_t x) { return __builtin_ctzll(x); }
 
+constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
+
+// The bytes of a block that a backslash escapes: the byte after each run of
+// an odd number of backslashes. Bit 0 of `carry` says that the previous
+// block ended in such a run, so that the first byte is escaped (and starts
+// no run if it is a backslash); it receives the same for the next block.
+// Adding a run's first bit to the run carries past its last bit onto the
+// byte after it; the run's length is odd exactly where that byte's position
+// has the other parity than the start, so starts at even and at odd
+// positions are added apart.
+PULLJSON_VECTOR_TARGET inline std::uint64_t escapedBytes(std::uint64_t backslash, std::uint64_t& carry) {
+    const std::uint64_t runs = backslash & ~carry;
+    const std::uint64_t starts = runs & ~(runs << 1);
+    std::uint64_t fromEven;
+    std::uint64_t fromOdd;
+    __builtin_add_overflow(runs, starts & EVEN_BITS, &fromEven);
+    // A run from an odd position that reaches the last byte is of odd
+    // length: it escapes the next block's first byte.
+    const bool oddOut = __builtin_add_overflow(runs, starts & ~EVEN_BITS, &fromOdd);
+    const std::uint64_t escaped = (fromEven & ~runs & ~EVEN_BITS) | (fromOdd & ~runs & EVEN_BITS) | carry;
+    carry = oddOut ? 1 : 0;
+    return escaped;
+}
+
+// Whether the characters at the set bits of `at` (each one a byte from 0x80
+// on that the rounds decode) are well-formed UTF-8, as the source decodes
+// them. With `secondToo`, each is the first character of a name, and the
+// character after it, which a seek's rounds decode too, is checked as well.
+PULLJSON_VECTOR_TARGET bool decodable(const char* q, std::uint64_t at, const char* end, bool secondToo) {
+    while (at != 0) {
+        const char* p = q + firstBit(at);
+        at &= at - 1;
+        const int n = ByteWalker::characterLength(p, end);
+        if (n == 0) return false;
+        if (!secondToo) continue;
+        const char* second = p + n;
+        if (end != nullptr && second == end) return false;
+        if (static_cast<unsigned char>(*second) >= 0x80 && ByteWalker::characterLength(second, end) == 0)
+            return false;
+    }
+    return true;
+}
+
 PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
     const int c = w.ch();
     if (c == 0 || c == '"' || c == '{' || c == '}' || c == '[' || c == ']') return false;
@@ -86,10 +130,13 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
     }
     bool inString = false;
     bool eventAtEnd = false;
+    std::uint64_t escapeCarry = 0;
+    bool escapedAtEnd = false;
     long long depth = pass.depth;
     long long braces = 0;
     long long brackets = 0;
     bool closed = false;
+    const bool seeking = pass.candidate >= 0;
     const char* firstEvent = nullptr;
     const char* lastEvent = nullptr;
     const char* lastClose = nullptr;
@@ -99,16 +146,22 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
         if (end != nullptr && end - q < 64) break;
         const BlockMasks m = blockMasks(q, end == nullptr, pass.candidate);
         if ((m.nul & valid) != 0) break;
-        std::uint64_t quotes = m.quote & valid;
-        std::uint64_t in = prefixParity(quotes) ^ (inString ? ~0ULL : 0);
+        const std::uint64_t backslash = m.backslash & valid;
+        std::uint64_t carry = escapeCarry;
+        const std::uint64_t escaped = (backslash | carry) != 0 ? escapedBytes(backslash, carry) : 0;
+        std::uint64_t quotes = m.quote & valid & ~escaped;
+        const std::uint64_t in = prefixParity(quotes) ^ (inString ? ~0ULL : 0);
         std::uint64_t part = valid;
+        const std::uint64_t opening = quotes & in;
         const char* candidateQuote = nullptr;
-        if (pass.candidate >= 0) {
+        if (seeking) {
             // A name that may be the wanted one is the rounds' to compare:
-            // the block is taken up to its opening quote. A quote that ends
-            // the block has its first character in the next one.
-            const std::uint64_t opening = quotes & in;
-            const std::uint64_t stops = ((m.candidate >> 1) & opening) | (opening & (1ULL << 63));
+            // the block is taken up to its opening quote. So is a name that
+            // starts with an escape (it may spell the wanted character), and
+            // one whose first two characters, which a seek decodes, do not
+            // both lie in this block.
+            const std::uint64_t stops =
+                (((m.candidate | m.backslash) >> 1) & opening) | (opening & (3ULL << 62));
             if (stops != 0) {
                 const int at = firstBit(stops);
                 part &= (1ULL << at) - 1;
@@ -116,16 +169,32 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
                 candidateQuote = q + at;
             }
         }
-        if ((m.backslash & part & in) != 0) break;
+        // Outside a string a backslash is a plain byte to the rounds, so
+        // the escapes (and the strings found with them) hold only while
+        // every backslash lies inside one.
+        if ((backslash & part & ~in) != 0) break;
         const std::uint64_t outside = part & ~in;
-        // A byte from 0x80 on outside a string is no JSON; the rounds may
-        // decode it (after the whitespace that follows a bracket, say) and
-        // find it is not UTF-8, so they are the ones to pass it.
-        if ((m.high & outside) != 0) break;
         const std::uint64_t opens = m.opens & outside;
         const std::uint64_t closes = m.closes & outside;
         const std::uint64_t events = quotes | opens | closes;
-        if ((m.high & part & ((events << 1) | (eventAtEnd ? 1u : 0u))) != 0) break;
+        const std::uint64_t high = m.high & part;
+        if (high != 0) {
+            // A byte from 0x80 on outside a string is no JSON; the rounds
+            // may decode it (after the whitespace that follows a bracket,
+            // say) and find it is not UTF-8, so they are the ones to pass
+            // it. An escaped one is left to them too (no JSON either).
+            if ((high & (outside | escaped)) != 0) break;
+            // The characters the rounds decode inside strings: the first of
+            // each string (the second of a name in a seek) and the one after
+            // each escape. Where one is not ASCII it must decode as the
+            // source decodes it, or the rounds, which would stop on it, take
+            // the block.
+            std::uint64_t decoded = (events << 1) | (escaped << 1) | (eventAtEnd || escapedAtEnd ? 1u : 0u);
+            if (seeking) decoded |= (opening << 2) & ~(m.high << 1);
+            const std::uint64_t wide = high & decoded;
+            const std::uint64_t firsts = seeking ? wide & (opening << 1) : 0;
+            if (!decodable(q, wide & ~firsts, end, false) || !decodable(q, firsts, end, true)) break;
+        }
         const int closeCount = count(closes);
         if (pass.limited && depth <= closeCount) break;
         const int braceOpens = count(opens & m.bit5);
@@ -148,6 +217,8 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
         if (endsInString && quotes != 0) openQuote = q + lastBit(quotes);
         inString = endsInString;
         eventAtEnd = (events >> 63) != 0;
+        escapeCarry = carry;
+        escapedAtEnd = (escaped >> 63) != 0;
         q += 64;
         valid = ~0ULL;
     }

@@ -10,10 +10,11 @@
 //    in-memory source on documents without NUL bytes, where the in-memory
 //    source's text would end early;
 //  - the generic source and the file source on every document.
-// Two scripts: read() to the end; and a pseudo-random mix of read(),
+// Three scripts: read() to the end; a pseudo-random mix of read(),
 // skipSubtree(), skipToField in each scope, skipToIndex, the two name scans,
 // parseSubtree and extract, chosen from the node both sides stand on and
-// then read to the end.
+// then read to the end; and skipToField of each name in turn, then read to
+// the end, each name twice over.
 //
 // The corpus: the public parser suite where it is present, the regression
 // inputs, generated documents, every cut of a few hand-written documents,
@@ -547,7 +548,7 @@ long long apply(Side& side, const Operation& o, const std::vector<std::string>& 
 
 // --- scripts over a pair -----------------------------------------------------
 
-enum class Script { ReadToEnd, Random };
+enum class Script { ReadToEnd, Random, SeekEach };
 
 struct RunInfo {
     const char* pair;
@@ -569,8 +570,9 @@ std::string mismatchMessage(
                     ", document \"" + info.document->name + "\" (" +
                     std::to_string(info.document->bytes.size()) +
                     " bytes: " + testsupport::cLiteral(info.document->bytes, 120) + "), script " +
-                    (script == Script::ReadToEnd ? std::string("read to the end")
-                                                 : "random, seed " + std::to_string(info.seed)) +
+                    (script == Script::ReadToEnd  ? std::string("read to the end")
+                     : script == Script::SeekEach ? std::string("each name sought in turn")
+                                                  : "random, seed " + std::to_string(info.seed)) +
                     ", step " + std::to_string(step) + ": " + operation;
     if (!before.empty()) m += "\n  after:" + before;
     // The pair's name is "first / second".
@@ -627,6 +629,17 @@ std::string runScript(
             const Operation o = choose(rng, seenA, *info.names);
             if (!one(o)) return fail(o);
             if (atEnd(seenA)) ++afterEnd;
+        }
+    }
+    if (script == Script::SeekEach) {
+        // The searches cross the document by the passes that the random
+        // mix reaches only by chance; the second round finds the names again
+        // further on, or crosses the rest.
+        for (std::size_t k = 0; k < 2 * names.size(); ++k) {
+            Operation o;
+            o.op = Op::SeekFollowing;
+            o.names[0] = k % names.size();
+            if (!one(o)) return fail(o);
         }
     }
     // Each read consumes a character or delivers a chunk, so the input's
@@ -698,7 +711,7 @@ struct Comparison {
 template <class A, class B, class OpenA, class OpenB>
 void comparePair(const Comparison& c, const char* pair, unsigned capture, OpenA openA, OpenB openB) {
     const RunInfo info{pair, capture, &c.document, &c.names, c.seed};
-    for (Script script : {Script::ReadToEnd, Script::Random}) {
+    for (Script script : {Script::ReadToEnd, Script::Random, Script::SeekEach}) {
         A a;
         B b;
         std::string mismatch;
@@ -956,6 +969,50 @@ std::vector<Document> acrossVectorBlocks() {
     return out;
 }
 
+// Short strings dense with escapes, as in a status dump, shifted by 0 to 63
+// bytes so that every backslash run (1 to 16 long before a quote, a letter,
+// a non-ASCII character or the closing quote, and 129 and 130 long across
+// whole blocks) and every escape meets a block boundary at every offset;
+// with names and values whose first or second character, or the one after
+// an escape, is non-ASCII, malformed ones included (the rounds decode those
+// characters, a seek the second of each name too).
+std::vector<Document> escapesAcrossVectorBlocks() {
+    const std::string wellFormed =
+        std::string(R"({"text":"a\"b\\\"c\\\\d\\\\\\\"e\\\\\\\\\\\\\\\\f\n\t\u00e9 \\",)") +
+        R"("k\u00e9y":"\"","t\\":"\\\\\\","quote\"":[1,"\\",{"\\\"":"}"}],)" +
+        "\"esc\\n\":\"\\n\xC3\xA9\\n\xE2\x82\xAC\\t\xF0\x9F\x98\x80\\\\\xC3\xA9\"," +
+        "\"\xC3\xA9t\xC3\xA9\":\"\xE6\x9D\xB1\xE4\xBA\xAC \\\"\xC3\xA9\\\"\"," +
+        // Runs longer than a block: an even one, and an odd one that
+        // escapes a quote.
+        "\"runs\":[\"" + std::string(130, '\\') + "\",\"" + std::string(129, '\\') + "\"\"]}";
+    // A second character cut short after a plain first one, and after a
+    // non-ASCII one; an escaped non-ASCII character; a lead byte after an
+    // escape. Each lies among well-formed records of its own, so that the
+    // others do not keep the blocks from it.
+    const char* const malformed[] = {
+        "{\"x\xC3\":\"y\"}", "{\"\xC3\xA9\xC3\":1}", "{\"\\\xC3\xA9\":3}", "{\"w\":\"\\n\xC3\\\\\"}"};
+    std::string plain = "[" + wellFormed;
+    for (int i = 0; i < 3; ++i)
+        plain += "," + wellFormed;
+    plain += "]";
+    // The reads stop at the malformed record; the seeks cross it to the
+    // names after it, where a string taken wrongly would pair the quotes
+    // differently.
+    std::vector<std::string> broken;
+    for (const char* m : malformed)
+        broken.push_back("[" + wellFormed + "," + m + "," + wellFormed + "]");
+    std::vector<Document> out;
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+        out.push_back({"escapes, shifted " + std::to_string(shift), std::string(shift, ' ') + plain});
+        for (std::size_t i = 0; i < broken.size(); ++i) {
+            out.push_back(
+                {"escapes and malformed text " + std::to_string(i) + ", shifted " + std::to_string(shift),
+                 std::string(shift, ' ') + broken[i]});
+        }
+    }
+    return out;
+}
+
 // --- tests -------------------------------------------------------------------
 
 bool twinsAreSlowed() {
@@ -1016,6 +1073,10 @@ TEST(FastPathEquivalence, OnEveryCutOfHandWrittenDocuments) {
 
 TEST(FastPathEquivalence, AcrossVectorBlocks) {
     compareAll("documents across vector blocks", acrossVectorBlocks());
+}
+
+TEST(FastPathEquivalence, EscapesAcrossVectorBlocks) {
+    compareAll("escapes across vector blocks", escapesAcrossVectorBlocks());
 }
 
 TEST(FastPathEquivalence, AcrossBlockBoundaries) {

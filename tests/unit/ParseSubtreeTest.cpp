@@ -314,6 +314,58 @@ TEST(ParseSubtree, PoolsTooSmallFailWithOutOfMemory) {
     }
 }
 
+// A pool that notes the allocations it refuses.
+class RefusalLog : public mem::DynamicMemoryPool {
+public:
+    using mem::DynamicMemoryPool::DynamicMemoryPool;
+    void* alloc(unsigned long size) override {
+        void* p = mem::DynamicMemoryPool::alloc(size);
+        if (p == nullptr) {
+            ++refusals;
+            refusedSize = size;
+        }
+        return p;
+    }
+    unsigned long long refusals = 0;
+    unsigned long refusedSize = 0;
+};
+
+// However the parse takes its room, a parse that runs out leaves the pool as
+// pieces allocated one by one would: what the tree used up to the piece that
+// did not fit stays, the rest of the room is free again, and the pool itself
+// was asked for that piece and refused it, once.
+TEST(ParseSubtree, AFailedParseLeavesThePoolAsItsPiecesLeftIt) {
+    const std::string text = "{\"m\":\"Pilot\",\"n\":[1,\"" + LONG60 + "\",{\"k\":[true]}],\"e\":\"\"}";
+    for (unsigned cap : TREE_CAPACITIES) {
+        const Parsed whole = parseDocument(cap, text);
+        ASSERT_TRUE(whole.ok) << whole.message;
+        unsigned long long lastUsed = 0;
+        for (unsigned long long size = 0; size < whole.used; ++size) {
+            RefusalLog pool(size);
+            const Parsed p = parseDocument(cap, text, pool);
+            ASSERT_FALSE(p.ok) << size;
+            EXPECT_EQ(pool.refusals, 1u) << size;
+            EXPECT_GT(p.used + pool.refusedSize, size) << "the refused piece fitted, in " << size;
+            EXPECT_GE(p.used, lastUsed) << "a larger pool held less of the tree, in " << size;
+            lastUsed = p.used;
+            // The room given back is there for the next allocation.
+            if (size > 0) {
+                EXPECT_TRUE(pool.alloc(static_cast<unsigned long>(size - p.used)) != nullptr) << size;
+            }
+        }
+        // After a tree that starts unaligned, in a pool with room to spare,
+        // the rest of the room stays free.
+        RefusalLog roomy(whole.used + 100);
+        ASSERT_TRUE(roomy.alloc(3) != nullptr);
+        const Parsed p = parseDocument(cap, text, roomy);
+        EXPECT_TRUE(p.ok);
+        EXPECT_EQ(p.tree, whole.tree);
+        EXPECT_EQ(roomy.refusals, 0u);
+        EXPECT_LT(p.used, roomy.capacity());
+        EXPECT_TRUE(roomy.alloc(static_cast<unsigned long>(roomy.capacity() - p.used)) != nullptr);
+    }
+}
+
 TEST(ParseSubtree, NestingIsBoundedNotByThePool) {
     auto arrays = [](size_t n) { return std::string(n, '[') + std::string(n, ']'); };
     auto objects = [](size_t n) {

@@ -28,14 +28,15 @@ struct BlockPass {
 
 // From a state at the top of a skip's or a seek's loop, passes whole blocks
 // of 64 bytes while each of them is one that bit masks describe exactly: no
-// NUL, no backslash inside a string, no byte from 0x80 on right after a
-// quote or bracket (the source would decode it together with what follows),
-// no closing bracket against the depth limit, and up to the first candidate
-// name. Leaves the walker where the loop's rounds would have been after the
-// last quote or bracket taken (or on the opening quote of the string they
-// are to take next), with the counts moved on. False, changing nothing,
-// when it took nothing; it then waits 64 bytes before it tries again, so
-// that a stretch the masks cannot take costs little.
+// NUL, no backslash outside a string, no byte from 0x80 on outside a string
+// or escaped, every character the rounds decode inside a string (the first,
+// a seek's second, the one after an escape) well-formed where it is not
+// ASCII, no closing bracket against the depth limit, and up to the first
+// candidate name (or name that starts with an escape). Escapes are found
+// from the runs of backslashes and carried from block to block. Leaves the walker where the loop's rounds
+// would have been after the last quote or bracket taken (or on the opening quote of the string they are to
+// take next), with the counts moved on. False, changing nothing, when it took nothing; it then waits 64 bytes
+// before it tries again, so that a stretch the masks cannot take costs little.
 bool passBlocks(ByteWalker& w, BlockPass& pass);
 
 }  // namespace detail

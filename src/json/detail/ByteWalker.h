@@ -62,6 +62,28 @@ public:
         return true;
     }
 
+    // The number of bytes advance() would take for the character at `p`
+    // (bytes end at `end`, or at a NUL where `end` is null); 0 where it
+    // would refuse. Reads no byte past the first that is not a
+    // continuation.
+    static int characterLength(const char* p, const char* end) {
+        const int lead = static_cast<unsigned char>(*p);
+        if (lead < 0x80) return lead != 0 ? 1 : 0;
+        int low;
+        int high;
+        if (!lex::detail::wellFormedLead(lead, low, high)) return 0;
+        int continuations;
+        lex::detail::leadBits(lead, continuations);
+        for (int i = 1; i <= continuations; ++i) {
+            if (end != nullptr && end - p <= i) return 0;
+            const int c = static_cast<unsigned char>(p[i]);
+            if (c < low || c > high) return 0;  // a NUL included
+            low = 0x80;
+            high = 0xBF;
+        }
+        return continuations + 1;
+    }
+
     // skipToAny(chars) for the K bytes of `set`: the current character
     // first, then the raw bytes.
     template <std::size_t K>
