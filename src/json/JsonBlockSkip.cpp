@@ -132,6 +132,7 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
     bool eventAtEnd = false;
     std::uint64_t escapeCarry = 0;
     bool escapedAtEnd = false;
+    bool backslashAtEnd = false;
     long long depth = pass.depth;
     long long braces = 0;
     long long brackets = 0;
@@ -186,10 +187,12 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
             if ((high & (outside | escaped)) != 0) break;
             // The characters the rounds decode inside strings: the first of
             // each string (the second of a name in a seek) and the one after
-            // each escape. Where one is not ASCII it must decode as the
-            // source decodes it, or the rounds, which would stop on it, take
-            // the block.
-            std::uint64_t decoded = (events << 1) | (escaped << 1) | (eventAtEnd || escapedAtEnd ? 1u : 0u);
+            // each escape, a run of escaped backslashes included. Where one
+            // is not ASCII it must decode as the source decodes it, or the
+            // rounds, which would stop on it, take the block.
+            const std::uint64_t afterRun = ((backslash << 1) | (backslashAtEnd ? 1u : 0u)) & ~backslash;
+            std::uint64_t decoded =
+                (events << 1) | (escaped << 1) | afterRun | (eventAtEnd || escapedAtEnd ? 1u : 0u);
             if (seeking) decoded |= (opening << 2) & ~(m.high << 1);
             const std::uint64_t wide = high & decoded;
             const std::uint64_t firsts = seeking ? wide & (opening << 1) : 0;
@@ -219,6 +222,7 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
         eventAtEnd = (events >> 63) != 0;
         escapeCarry = carry;
         escapedAtEnd = (escaped >> 63) != 0;
+        backslashAtEnd = (backslash >> 63) != 0;
         q += 64;
         valid = ~0ULL;
     }
