@@ -7,6 +7,12 @@
 namespace json {
 namespace detail {
 
+// Whether `c` may follow a number or literal in standard JSON: whitespace,
+// a comma or a closing bracket.
+inline bool endsScalar(unsigned c) {
+    return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 // The source's bytes in memory and its capture buffer, for a lexer that
 // takes a whole token at once and then leaves the source as taking it a
 // character at a time would have.

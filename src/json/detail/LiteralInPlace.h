@@ -17,7 +17,10 @@ namespace detail {
 // bytes held or by the buffer's end, a non-ASCII character after it)
 // returns false with nothing changed, and lexLiteral takes it a letter at
 // a time.
-inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st) {
+// With `delimited` it also returns false unless whitespace, a comma or a
+// closing bracket follows, so that a caller with stricter rules for what
+// follows can leave a literal run into other letters to the general path.
+inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st, bool delimited = false) {
     InPlaceToken token;
     if (!token.open(s)) return false;
     const char* rest;
@@ -53,7 +56,7 @@ inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st) {
         if (p[i] != rest[i]) return false;
     }
     const auto after = static_cast<unsigned char>(p[n]);
-    if (after == 0 || after >= 0x80) return false;
+    if (after == 0 || after >= 0x80 || (delimited && !endsScalar(after))) return false;
     if (!InPlaceToken::fits(s, n)) return false;
     token.take(s, n);
     st.step = step & 0x0F;

@@ -191,7 +191,7 @@ struct InPlaceDecimal {
 };
 
 template <class Bytes>
-bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& token) {
+bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& token, bool delimited) {
     // The current character is the number's first; the rest follow it.
     const char* const first = token.first();
     const char* const end = token.end;
@@ -241,7 +241,7 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
     // `c`, at p, ends the number and becomes the current character: it must
     // be one the source holds (not the end of the bytes, not the NUL that
     // ends a text) and a whole character.
-    if (c == 0 || c >= 0x80) return false;
+    if (c == 0 || c >= 0x80 || (delimited && !endsScalar(c))) return false;
     const auto tail = static_cast<unsigned long long>(p - first);
     if (!InPlaceToken::fits(s, tail)) return false;
     token.take(s, tail);
@@ -264,12 +264,14 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
 // decimal and `status` set, the source on that character. Anything else (a
 // number the grammar rejects, one cut by the end of the bytes held or by
 // the buffer's end, a non-ASCII character after it) returns false with
-// nothing changed, and lexNumber takes it a character at a time.
-inline bool lexNumberInPlace(lex::LexSource& s, JsonLexState& st) {
+// nothing changed, and lexNumber takes it a character at a time. With
+// `delimited`, so is a number not followed by whitespace, a comma or a
+// closing bracket (a leading zero before a digit, say).
+inline bool lexNumberInPlace(lex::LexSource& s, JsonLexState& st, bool delimited = false) {
     InPlaceToken token;
     if (!token.open(s)) return false;
-    return token.end == nullptr ? lexNumberBytes<TerminatedBytes>(s, st, token)
-                                : lexNumberBytes<BoundedBytes>(s, st, token);
+    return token.end == nullptr ? lexNumberBytes<TerminatedBytes>(s, st, token, delimited)
+                                : lexNumberBytes<BoundedBytes>(s, st, token, delimited);
 }
 
 }  // namespace detail
