@@ -56,8 +56,10 @@ int usage(const char* message) {
         "       pulljson-compare --one KEY QUERY FILE\n"
         "       pulljson-compare --list\n"
         "Queries 1-9 are the benchmark's, on the series document of pulljson-make-data; 10 reads every\n"
-        "value, 11 builds the whole tree, 12 validates. Without --queries a series document gets all twelve,\n"
-        "any other document only 6 (the structured skip), 10, 11 and 12. Answers are checked against pulljson (memory)'s,\n"
+        "value, 11 builds the whole tree, 12 validates. Without --queries a series document gets all "
+        "twelve,\n"
+        "any other document only 6 (the structured skip), 10, 11 and 12. Answers are checked against "
+        "pulljson (memory)'s,\n"
         "or with --reference against that library's (pulljson then checked like the others).\n");
     return 2;
 }

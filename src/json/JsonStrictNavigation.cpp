@@ -183,7 +183,8 @@ int strictScanMatchFields(JsonReader& r, const char** names, unsigned long long 
     return -1;
 }
 
-__attribute__((flatten)) bool strictSkipToField(JsonReader& r, const char* fieldName, signed char scope, unsigned long long* depth) {
+__attribute__((flatten)) bool strictSkipToField(
+    JsonReader& r, const char* fieldName, signed char scope, unsigned long long* depth) {
     if (scope == JSON_SCOPE_CHILDREN) {
         switch (r.nodeType) {
             case JSON_NODE_FIELD:
