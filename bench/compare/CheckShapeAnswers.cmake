@@ -23,7 +23,7 @@ foreach(shape geo table tweets catalog logs)
         message(FATAL_ERROR "the answers differ on ${shape} (${rc}):\n${err}")
     endif()
     # Chosen by the document's shape: the queries for any document only.
-    if(NOT out MATCHES "on Q6, Q10, Q11 over")
+    if(NOT out MATCHES "on Q6, Q10, Q11, Q12 over")
         message(FATAL_ERROR "${shape}: not the any-shape queries:\n${out}${err}")
     endif()
     if(err MATCHES "left out")

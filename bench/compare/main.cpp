@@ -9,10 +9,10 @@
 //       them and prints Markdown tables to standard output. The default
 //       clock is the thread's CPU time, which a loaded machine disturbs
 //       less than elapsed time does. Without --queries: on the series
-//       document (pulljson-make-data's default) all eleven queries, on any
+//       document (pulljson-make-data's default) all twelve queries, on any
 //       other document only those that mean the same on every document
 //       (Q6 the structured skip, Q10 reading every value, Q11 building the
-//       tree), which it says on standard error.
+//       tree, Q12 validating), which it says on standard error.
 //   pulljson-compare --check [--peers KEY,...] [--queries N,...] [--reference KEY] FILE
 //       Only the check of the answers, nothing timed.
 //   pulljson-compare --rss [--peers KEY,...] [--queries N,...] FILE
@@ -56,8 +56,10 @@ int usage(const char* message) {
         "       pulljson-compare --one KEY QUERY FILE\n"
         "       pulljson-compare --list\n"
         "Queries 1-9 are the benchmark's, on the series document of pulljson-make-data; 10 reads every\n"
-        "value, 11 builds the whole tree. Without --queries a series document gets all eleven, any other\n"
-        "document only 6 (the structured skip), 10 and 11. Answers are checked against pulljson (memory)'s,\n"
+        "value, 11 builds the whole tree, 12 validates. Without --queries a series document gets all "
+        "twelve,\n"
+        "any other document only 6 (the structured skip), 10, 11 and 12. Answers are checked against "
+        "pulljson (memory)'s,\n"
         "or with --reference against that library's (pulljson then checked like the others).\n");
     return 2;
 }

@@ -186,6 +186,51 @@ bool finishScalar(JsonReader& r, bool number) {
     return false;
 }
 
+// skipIfComma and skipCommaOrEndObjectOrEndArray of the lenient reader,
+// which read() calls directly: it has tested the option once already.
+inline bool lenientSkipIfComma(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    if (nonCurrent(s) || s.ch != ',') return true;
+    if (!consumeAndSkipWhiteSpace(r)) return false;
+    if (s.state == lex::LEX_STATE_EOF) {
+        // Reported as a failure: callers go on after a true result, and the
+        // error node must not be overwritten by what they do next.
+        return detail::fail(
+            r, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
+    }
+    return true;
+}
+
+inline bool lenientSeparator(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    if (nonCurrent(s)) return false;
+    if (s.ch == ']' || s.ch == '}') {
+        const bool object = s.ch == '}';
+        // A bracket that ends the input closes the root: end of input right
+        // after it is no failure.
+        if (!consumeAndSkipWhiteSpace(r)) return false;
+        if (object) {
+            --r.objectDepth;
+            r.nodeType = JSON_NODE_END_OBJECT;
+        } else {
+            --r.arrayDepth;
+            r.nodeType = JSON_NODE_END_ARRAY;
+        }
+        return true;
+    }
+    if (s.ch == ',') {
+        s.advanceImpl();
+        if (!detail::skipWhiteSpace(s)) {
+            r.error(s);
+            return false;
+        }
+        if (!nonCurrent(s)) return true;
+        return detail::fail(
+            r, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
+    }
+    return false;
+}
+
 // The step from a value to the next node. True when a value starts there
 // (its comma passed); false when the step is the node itself (a closing
 // bracket) or reading stops, with `result` what read() returns then.
@@ -194,10 +239,10 @@ inline bool towardNextValue(JsonReader& r, bool& result) {
     result = false;
     if (nonCurrent(s)) return false;
     if (s.ch == ']' || s.ch == '}') {
-        result = r.skipCommaOrEndObjectOrEndArray();
+        result = lenientSeparator(r);
         return false;
     }
-    return r.skipIfComma();
+    return lenientSkipIfComma(r);
 }
 
 }  // namespace
@@ -528,47 +573,12 @@ bool JsonReader::readAny() {
 
 bool JsonReader::skipIfComma() {
     if (strict()) return detail::strictSeparator(*this, false);
-    lex::LexSource& s = *source;
-    if (nonCurrent(s) || s.ch != ',') return true;
-    if (!consumeAndSkipWhiteSpace(*this)) return false;
-    if (s.state == lex::LEX_STATE_EOF) {
-        // Reported as a failure: callers go on after a true result, and the
-        // error node must not be overwritten by what they do next.
-        return detail::fail(
-            *this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
-    }
-    return true;
+    return lenientSkipIfComma(*this);
 }
 
 bool JsonReader::skipCommaOrEndObjectOrEndArray() {
     if (strict()) return detail::strictSeparator(*this, true);
-    lex::LexSource& s = *source;
-    if (nonCurrent(s)) return false;
-    if (s.ch == ']' || s.ch == '}') {
-        const bool object = s.ch == '}';
-        // A bracket that ends the input closes the root: end of input right
-        // after it is no failure.
-        if (!consumeAndSkipWhiteSpace(*this)) return false;
-        if (object) {
-            --objectDepth;
-            nodeType = JSON_NODE_END_OBJECT;
-        } else {
-            --arrayDepth;
-            nodeType = JSON_NODE_END_ARRAY;
-        }
-        return true;
-    }
-    if (s.ch == ',') {
-        s.advanceImpl();
-        if (!detail::skipWhiteSpace(s)) {
-            error(s);
-            return false;
-        }
-        if (!nonCurrent(s)) return true;
-        return detail::fail(
-            *this, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY, JSON_ERROR_UNTERMINATED_OBJECT_OR_ARRAY_MSG);
-    }
-    return false;
+    return lenientSeparator(*this);
 }
 
 bool JsonReader::skipString() {

@@ -14,7 +14,7 @@
 namespace json {
 namespace detail {
 
-bool strictCrossValue(JsonReader& r) {
+__attribute__((flatten)) bool strictCrossValue(JsonReader& r) {
     if (r.nodeType == JSON_NODE_ERROR) return false;
     switch (r.strictExpect) {
         case STRICT_FIRST_ELEMENT:
@@ -38,7 +38,7 @@ bool strictCrossValue(JsonReader& r) {
     return true;
 }
 
-bool strictCrossLevels(JsonReader& r, unsigned levels) {
+__attribute__((flatten)) bool strictCrossLevels(JsonReader& r, unsigned levels) {
     const unsigned target = levels < r.strictLevel ? r.strictLevel - levels : 0;
     StrictNames pass{nullptr, 0, -1};
     while (r.strictLevel > target) {
@@ -183,7 +183,8 @@ int strictScanMatchFields(JsonReader& r, const char** names, unsigned long long 
     return -1;
 }
 
-bool strictSkipToField(JsonReader& r, const char* fieldName, signed char scope, unsigned long long* depth) {
+__attribute__((flatten)) bool strictSkipToField(
+    JsonReader& r, const char* fieldName, signed char scope, unsigned long long* depth) {
     if (scope == JSON_SCOPE_CHILDREN) {
         switch (r.nodeType) {
             case JSON_NODE_FIELD:

@@ -70,6 +70,35 @@ TEST(NoAllocation, ReadingAndSkipping) {
     EXPECT_EQ(n, 0);
 }
 
+TEST(NoAllocation, StrictReadingValidatingAndSeeking) {
+    long n = countAllocations([](const char* text) {
+        lex::StaticSZLexSource<25> source;
+        source.open(text);
+        json::JsonReader reader(source, json::JSON_READ_STRICT);
+        int nodes = 0;
+        while (reader.read())
+            ++nodes;
+        EXPECT_GT(nodes, 500);
+        EXPECT_EQ(reader.nodeType, json::JSON_NODE_END_DOCUMENT);
+        source.close();
+
+        source.open(text);
+        json::JsonReader validator(source);
+        EXPECT_TRUE(validator.validate());
+        source.close();
+
+        source.open(text);
+        json::JsonReader seeker(source, json::JSON_READ_STRICT);
+        int ids = 0;
+        while (seeker.skipToField("id", json::JSON_SCOPE_FOLLOWING))
+            ids += seeker.read();
+        EXPECT_EQ(ids, 51);
+        EXPECT_EQ(seeker.lastError, 0);
+        source.close();
+    });
+    EXPECT_EQ(n, 0);
+}
+
 TEST(NoAllocation, SeekingAndScanning) {
     long n = countAllocations([](const char* text) {
         lex::StaticSZLexSource<25> source;
