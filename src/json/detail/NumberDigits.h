@@ -170,7 +170,7 @@ struct InPlaceDecimal {
             p += 4;
         }
         // The last three digits at most, without a loop.
-        const auto digit = [&](std::ptrdiff_t i) { return static_cast<unsigned>(p[i] - '0'); };
+        const auto digit = [&](std::ptrdiff_t i) { return static_cast<unsigned long long>(p[i] - '0'); };
         switch (stop - p) {
             case 3: w = w * 1000 + digit(0) * 100 + digit(1) * 10 + digit(2); break;
             case 2: w = w * 100 + digit(0) * 10 + digit(1); break;

@@ -179,7 +179,7 @@ inline bool takeEscape(const Walker& w, const char*& p, int& cp) {
     switch (*p) {
         case '"':
         case '/':
-        case '\\': cp = *p; break;
+        case '\\': cp = static_cast<unsigned char>(*p); break;
         case 'b': cp = 8; break;
         case 'f': cp = 12; break;
         case 'n': cp = 10; break;
