@@ -195,7 +195,7 @@ class HostileInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = std::string(PULLJSON_HOSTILE_DIR) + "/hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr) << std::strerror(errno);
         dir_ = pattern;
     }
     void TearDown() override {
