@@ -41,8 +41,8 @@ inline bool isEndNode(signed char nodeType) {
 
 class CheckedReader {
 public:
-    CheckedReader(lex::LexSource& source, const SourceProbe& probe, Watchdog& dog)
-        : reader(source), probe_(probe), dog_(dog) {}
+    CheckedReader(lex::LexSource& source, const SourceProbe& probe, Watchdog& dog, unsigned char options = 0)
+        : reader(source, options), probe_(probe), dog_(dog) {}
 
     json::JsonReader reader;
 

@@ -150,10 +150,15 @@ inline JoinedTrace joinValues(const std::vector<ReadRecord>& records) {
 
 // The recorded read of `doc` over one source; false when that source cannot
 // hold the input.
-inline bool readOver(Document& doc, unsigned kind, unsigned captureIndex, std::vector<ReadRecord>& records) {
+inline bool readOver(
+    Document& doc,
+    unsigned kind,
+    unsigned captureIndex,
+    std::vector<ReadRecord>& records,
+    unsigned char options = json::JSON_READ_LENIENT) {
     Watchdog dog(doc.size());
     return withSource(doc, kind, captureIndex, dog, [&](lex::LexSource& source, const SourceProbe& probe) {
-        CheckedReader c(source, probe, dog);
+        CheckedReader c(source, probe, dog, options);
         records = recordRead(c);
     });
 }
@@ -237,6 +242,31 @@ inline void fuzzRead(Document& doc, unsigned kind, unsigned captureIndex) {
             fail(__FILE__, __LINE__, "two sources read differently");
         }
     }
+
+    // The strict reader, through every source alike; where it accepts the
+    // document, it reads what the lenient reader reads.
+    context.mode = 1;
+    std::vector<ReadRecord> strict;
+    if (readOver(doc, kind, captureIndex, strict, json::JSON_READ_STRICT)) {
+        for (unsigned other = 0; other < SOURCE_KINDS; ++other) {
+            if (other == kind || (doc.hasNul() && (endsAtNul(kind) || endsAtNul(other)))) continue;
+            std::vector<ReadRecord> theirs;
+            if (!readOver(doc, other, captureIndex, theirs, json::JSON_READ_STRICT)) continue;
+            if (!(theirs == strict)) {
+                printFirstDifference(SOURCE_NAMES[kind], strict, SOURCE_NAMES[other], theirs);
+                fail(__FILE__, __LINE__, "two sources read differently under the strict option");
+            }
+        }
+        if (!strict.empty() && strict.back().node == json::JSON_NODE_END_DOCUMENT &&
+            strict.back().error == 0 && !(strict == records)) {
+            printFirstDifference("strict", strict, "lenient", records);
+            fail(
+                __FILE__,
+                __LINE__,
+                "the strict reader read an accepted document otherwise than the lenient one");
+        }
+    }
+    context.mode = 0;
 
     // The other end of the range of capture sizes.
     const unsigned other = captureIndex >= CAPTURE_SIZE_COUNT / 2 ? 0 : CAPTURE_SIZE_COUNT - 1;

@@ -8,11 +8,14 @@
 // left untouched to that path.
 #pragma once
 
+#include <type_traits>
+
 #include "ByteRuns.h"
 #include "LiteralInPlace.h"
 #include "NumberDigits.h"
 #include "NumberValue.h"
 #include "ReaderSteps.h"
+#include "StrictGrammar.h"
 #include "json/JsonReader.h"
 #include "lex/detail/Utf8Lead.h"
 
@@ -27,6 +30,7 @@ enum class InPlaceStep {
                // character: the general path reads it (readAnyOpen)
     SCALAR,    // a number or literal is lexed whole, the source on the
                // character after it: the general path finishes the node
+    FAILED,    // reading stopped on a failure of the source; read() returns false
 };
 
 // The source's reading state, stepped over its bytes: `Bounded` where they
@@ -238,7 +242,7 @@ inline bool takeSequence(const Walker& w, const char* p, int& cp, int& length) {
 // any character, the closing quote included. Refuses a malformed or
 // unpaired escape, ill-formed UTF-8, a line end or NUL, and the end of the
 // bytes held. Only the buffer's bytes are written.
-template <class Walker>
+template <class Walker, class Bytes = PlainStringBytes>
 inline StringRun takeStringRun(
     const Walker& w,
     const char*& p,
@@ -251,7 +255,7 @@ inline StringRun takeStringRun(
     for (;;) {
         const unsigned long long room = capacity - out;
         if (room > 3) {
-            const std::size_t n = runLength<PlainStringBytes>(p, w.end(), static_cast<std::size_t>(room - 3));
+            const std::size_t n = runLength<Bytes>(p, w.end(), static_cast<std::size_t>(room - 3));
             copyRun(bytes + out, p, n);
             out += n;
             p += n;
@@ -295,8 +299,10 @@ inline StringRun takeStringRun(
 
 // The next chunk of a string value whose chunk is current (readValuePart),
 // where it ends at the string's closing quote or fills the buffer.
-template <bool Bounded>
+// With `Strict` a raw control character is the general path's to refuse.
+template <bool Bounded, bool Strict = false>
 inline InPlaceStep continueStringInPlace(JsonReader& r) {
+    using Bytes = typename std::conditional<Strict, StrictStringBytes, PlainStringBytes>::type;
     lex::LexSource& s = *r.source;
     StepBytes<Bounded> w;
     char* bytes;
@@ -317,14 +323,15 @@ inline InPlaceStep continueStringInPlace(JsonReader& r) {
         int escaped;
         if (!takeEscape(w, p, escaped)) return InPlaceStep::REFUSED;
         taken = putCodePoint(bytes, static_cast<unsigned>(escaped));
-    } else if (endsString(first)) {
+    } else if (endsString(first) || (Strict && first < 0x20)) {
         return InPlaceStep::REFUSED;
     } else {
         taken = putCodePoint(bytes, static_cast<unsigned>(first));
     }
     int cp = 0;
     int bytesOfCp = 0;
-    if (first != '"') run = takeStringRun(w, p, bytes, capacity, true, taken, cp, bytesOfCp);
+    if (first != '"')
+        run = takeStringRun<StepBytes<Bounded>, Bytes>(w, p, bytes, capacity, true, taken, cp, bytesOfCp);
     if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
     auto after = w;
     if (run == StringRun::FULL) {
@@ -506,6 +513,168 @@ inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowed, bool& name
     if (!r.source->inputBytes(cursor, end)) return InPlaceStep::REFUSED;
     return end != nullptr ? readStepOver<true>(r, fieldAllowed, nameExpected)
                           : readStepOver<false>(r, fieldAllowed, nameExpected);
+}
+
+// The strict reader's step over the source's bytes, for read(): the same
+// nodes, and the same grammar state (strictExpect, the bracket stack),
+// as its general steps leave, inside a container only (the root's first
+// and last steps are theirs). REFUSED changes nothing; AT_VALUE leaves the
+// separator passed and strictExpect on the value due, for strictValue.
+template <bool Bounded>
+inline InPlaceStep strictStepOver(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    if (r.strictExpect == STRICT_VALUE_PART) {
+        const InPlaceStep step = continueStringInPlace<Bounded, true>(r);
+        if (step == InPlaceStep::DONE && r.nodeType != JSON_NODE_VALUE_PART)
+            r.strictExpect = STRICT_SEPARATOR;
+        return step;
+    }
+    if (r.strictLevel == 0) return InPlaceStep::REFUSED;
+    StepBytes<Bounded> w;
+    if (!w.open(s)) return InPlaceStep::REFUSED;
+    unsigned char expect = r.strictExpect;
+    int c = w.ch();
+    bool closing = false;
+    switch (expect) {
+        case STRICT_SEPARATOR:
+            if (c == ',') {
+                if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
+                expect = strictInObject(r) ? STRICT_NAME : STRICT_ELEMENT;
+                c = w.ch();
+                break;
+            }
+            if (c != ']' && c != '}') return InPlaceStep::REFUSED;
+            closing = true;
+            break;
+        case STRICT_FIRST_ELEMENT:
+        case STRICT_FIRST_NAME: closing = c == ']' || c == '}'; break;
+        case STRICT_ELEMENT:
+        case STRICT_MEMBER_VALUE:
+        case STRICT_NAME: break;
+        default: return InPlaceStep::REFUSED;
+    }
+    if (closing) {
+        const bool object = c == '}';
+        if (object != strictInObject(r) || r.strictLevel == 1) return InPlaceStep::REFUSED;
+        if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
+        w.commit();
+        r.lastError = 0;
+        --r.strictLevel;
+        if (object) {
+            --r.objectDepth;
+            r.nodeType = JSON_NODE_END_OBJECT;
+        } else {
+            --r.arrayDepth;
+            r.nodeType = JSON_NODE_END_ARRAY;
+        }
+        r.strictExpect = STRICT_SEPARATOR;
+        return InPlaceStep::DONE;
+    }
+    const bool name = expect == STRICT_NAME || expect == STRICT_FIRST_NAME;
+    if (name && c != '"') return InPlaceStep::REFUSED;
+    if (c == '{' || c == '[') {
+        if (r.strictLevel >= JSON_STRICT_MAX_DEPTH || !w.advance() || !w.passWhiteSpace())
+            return InPlaceStep::REFUSED;
+        w.commit();
+        r.lastError = 0;
+        r.valueType = JSON_TYPE_UNDEFINED;
+        const bool object = c == '{';
+        if (object) {
+            r.nodeType = JSON_NODE_OBJECT;
+            ++r.objectDepth;
+        } else {
+            r.nodeType = JSON_NODE_ARRAY;
+            ++r.arrayDepth;
+        }
+        noteLevel(r, object);
+        const unsigned i = r.strictLevel++;
+        const unsigned long long bit = 1ULL << (i % 64);
+        unsigned long long& word = r.strictKinds[i / 64];
+        word = object ? word | bit : word & ~bit;
+        r.strictExpect = object ? STRICT_FIRST_NAME : STRICT_FIRST_ELEMENT;
+        return InPlaceStep::DONE;
+    }
+    if (c == '"') {
+        char* bytes;
+        unsigned long long* length;
+        if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
+        const unsigned long long capacity = s.captureRoom() + *length;
+        const char* p = w.next();
+        std::size_t taken = 0;
+        int cp = 0;
+        int bytesOfCp = 0;
+        const StringRun run = takeStringRun<StepBytes<Bounded>, StrictStringBytes>(
+            w, p, bytes, capacity, false, taken, cp, bytesOfCp);
+        if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
+        if (run == StringRun::FULL) {
+            // A value too long for the buffer goes out in chunks, as the
+            // general step sends it; a name too long is refused there.
+            if (name) return InPlaceStep::REFUSED;
+            auto full = w;
+            full.standOn(p, cp, bytesOfCp);
+            bytes[taken] = '\0';
+            *length = taken;
+            full.commit();
+            s.state = lex::LEX_STATE_OUT_OF_MEMORY;
+            r.lastError = 0;
+            r.errorPosition = w.position() - 1;
+            r.lexState.status = 0;
+            r.nodeType = JSON_NODE_VALUE_PART;
+            r.valueType = JSON_TYPE_STRING;
+            r.strictExpect = STRICT_VALUE_PART;
+            return InPlaceStep::DONE;
+        }
+        if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return InPlaceStep::REFUSED;
+        auto after = w;
+        after.standOn(p + 1, static_cast<unsigned char>(p[1]), 1);
+        if (!after.passWhiteSpace()) return InPlaceStep::REFUSED;
+        // A name needs its ":", a value must not have one.
+        if ((after.ch() == ':') != name) return InPlaceStep::REFUSED;
+        if (name && (!after.advance() || !after.passWhiteSpace())) return InPlaceStep::REFUSED;
+        bytes[taken] = '\0';
+        *length = taken;
+        after.commit();
+        r.lastError = 0;
+        r.valueType = JSON_TYPE_STRING;
+        r.nodeType = name ? JSON_NODE_FIELD : JSON_NODE_VALUE;
+        r.strictExpect = name ? STRICT_MEMBER_VALUE : STRICT_SEPARATOR;
+        return InPlaceStep::DONE;
+    }
+    // Anything else is a value's start, the separator passed.
+    const bool number = c == '-' || (c >= '0' && c <= '9');
+    if (!number && c != 't' && c != 'f' && c != 'n') return InPlaceStep::REFUSED;
+    w.commit();
+    r.lastError = 0;
+    r.strictExpect = expect;
+    JsonLexState& st = r.lexState;
+    st.step = 0;
+    s.emptyCapture();
+    if (number) {
+        if (!lexNumberInPlace(s, st, true)) return InPlaceStep::AT_VALUE;
+        r.valueType = JSON_TYPE_INTEGER;
+    } else {
+        st.status = 0;
+        if (!lexLiteralInPlace(s, st, true)) return InPlaceStep::AT_VALUE;
+        r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
+    }
+    // Whitespace, a comma or a closing bracket follows: the token is whole,
+    // and the separator step judges what comes after the whitespace.
+    if (!skipWhiteSpace(s)) {
+        r.error(s);
+        r.nodeType = JSON_NODE_ERROR;
+        return InPlaceStep::FAILED;
+    }
+    if (number) r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    r.nodeType = JSON_NODE_VALUE;
+    r.strictExpect = STRICT_SEPARATOR;
+    return InPlaceStep::DONE;
+}
+
+inline InPlaceStep strictStepInPlace(JsonReader& r) {
+    const char** cursor;
+    const char* end;
+    if (!r.source->inputBytes(cursor, end)) return InPlaceStep::REFUSED;
+    return end != nullptr ? strictStepOver<true>(r) : strictStepOver<false>(r);
 }
 
 }  // namespace detail

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ByteRuns.h"
+#include "ReadStep.h"
 #include "ReaderSteps.h"
 #include "StrictGrammar.h"
 #include "WantedName.h"
@@ -284,6 +285,16 @@ inline bool strictName(JsonReader& r, StrictNames* names) {
 inline bool strictStep(JsonReader& r, StrictNames* names) {
     lex::LexSource& s = *r.source;
     if (r.nodeType == JSON_NODE_ERROR) return false;
+    // PERF NOTE: inside a container, the whole step over the source's bytes
+    // where it can be taken there.
+    if (names == nullptr) {
+        switch (strictStepInPlace(r)) {
+            case InPlaceStep::DONE: return true;
+            case InPlaceStep::FAILED: return false;
+            case InPlaceStep::AT_VALUE: return strictValue(r, false);
+            default: break;
+        }
+    }
     // PERF NOTE: one dispatch on the state per node.
     switch (r.strictExpect) {
         case STRICT_SEPARATOR: r.lastError = 0; return sourceSound(r) && separatorStep(r, names);
