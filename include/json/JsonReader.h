@@ -52,9 +52,9 @@ constexpr unsigned char JSON_READ_LENIENT = 0;
 constexpr unsigned char JSON_READ_STRICT = 1;
 constexpr unsigned char JSON_READ_MULTIPLE_ROOTS = 2;
 
-// The most containers open at once that the strict reader follows: it keeps
-// their kinds in a bit stack of this many bits inside the reader. A deeper
-// document fails with JSON_ERROR_TOO_DEEP.
+// The most containers open at once whose kinds the reader keeps, in a bit
+// stack of this many bits inside it. The strict reader follows no more: a
+// deeper document fails with JSON_ERROR_TOO_DEEP.
 constexpr unsigned JSON_STRICT_MAX_DEPTH = 1024;
 
 // The byte offset of the first byte of the character `source` stands on;
@@ -84,22 +84,24 @@ public:
     // the sequence's first byte. Between the chunks of a string it holds the
     // string's opening quote, for a ":" found after the last one.
     unsigned long long errorPosition;
-    // Whether each of the levels 1..64 (objectDepth + arrayDepth, bit
-    // level - 1) is an object, where levelsKnown has its bit: set as read()
-    // opens containers, dropped for the levels a seek crossed. It lets a
-    // string after a value be known for a name before any of it is
-    // delivered; where the kind is not known, a name too long to capture
-    // shows itself only by the ":" after its last chunk (error 16 then).
-    unsigned long long levelKinds;
-    unsigned long long levelsKnown;
     unsigned char options;  // JSON_READ_ flags
     // Strict reading only: what the grammar lets come next (one of the
-    // states in src/json/detail/StrictGrammar.h), the count of containers
-    // open, and their kinds (bit set: object), level 1 at bit 0 of word 0.
-    // The stack is not initialised: entering a level writes its bit.
+    // states in src/json/detail/StrictGrammar.h) and the count of
+    // containers open.
     unsigned char strictExpect;
     unsigned strictLevel;
-    unsigned long long strictKinds[JSON_STRICT_MAX_DEPTH / 64];
+    // The kinds of the open containers, level 1 (objectDepth + arrayDepth)
+    // at bit 0 of word 0, bit set for an object, for the first
+    // JSON_STRICT_MAX_DEPTH levels; not initialised: opening a level writes
+    // its bit. The strict reader matches closing brackets with them. The
+    // levels from knownFrom on were opened by read() and have their bits;
+    // those below were crossed by a seek (the kind of the object of the
+    // field it found is known again). They let a string after a value be
+    // known for a name before any of it is delivered; where the kind is not
+    // known, a name too long to capture shows itself only by the ":" after
+    // its last chunk (error 16 then).
+    unsigned long long levelKinds[JSON_STRICT_MAX_DEPTH / 64];
+    unsigned long long knownFrom;
 
     explicit JsonReader(lex::LexSource& source, unsigned char readOptions = JSON_READ_LENIENT)
         : nodeType(JSON_NODE_INITIAL),
@@ -109,11 +111,10 @@ public:
           objectDepth(0),
           arrayDepth(0),
           errorPosition(0),
-          levelKinds(0),
-          levelsKnown(0),
           options(readOptions),
           strictExpect(0),
-          strictLevel(0) {}
+          strictLevel(0),
+          knownFrom(~0ULL) {}
 
     // Whether the reader was made with JSON_READ_STRICT.
     bool strict() const { return (options & JSON_READ_STRICT) != 0; }

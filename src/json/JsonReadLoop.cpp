@@ -262,7 +262,7 @@ __attribute__((flatten)) bool JsonReader::read() {
         lastError = 0;
         objectDepth = 0;
         arrayDepth = 0;
-        levelsKnown = 0;
+        detail::forgetLevels(*this);
         detail::skipWhiteSpace(s);
         if (s.state < lex::LEX_STATE_EOF) {
             error(s);

@@ -220,7 +220,7 @@ bool JsonReader::skipToField(const char* fieldName, signed char scope, unsigned 
     const bool hit = seekFollowing(*this, fieldName, depth);
     // The search crossed containers without noting their kinds: only the
     // object of a field it stopped on is known.
-    levelsKnown = 0;
+    detail::forgetLevels(*this);
     if (hit) detail::noteLevel(*this, true);
     return hit;
 }

@@ -110,15 +110,19 @@ std::string checkCapacities(const std::string& text) {
             }
         } else {
             // The name fails at once where the reader knows its level is an
-            // object (the innermost 64 levels as read() opened them); deeper,
-            // a later name shows itself only by the ":" after its first chunk.
+            // object (the first JSON_STRICT_MAX_DEPTH levels, as read() opened
+            // them); deeper, a later name shows itself only by the ":" after
+            // its first chunk.
             unsigned long long level = 0;
             for (std::size_t i = 0; i < cut; ++i) {
                 const signed char n = expected[i].nodeType;
                 if (n == json::JSON_NODE_OBJECT || n == json::JSON_NODE_ARRAY) ++level;
                 if (n == json::JSON_NODE_END_OBJECT || n == json::JSON_NODE_END_ARRAY) --level;
             }
-            extra = cut > 0 && expected[cut - 1].nodeType != json::JSON_NODE_OBJECT && level > 64 ? 1 : 0;
+            extra = cut > 0 && expected[cut - 1].nodeType != json::JSON_NODE_OBJECT &&
+                            level > json::JSON_STRICT_MAX_DEPTH
+                        ? 1
+                        : 0;
             if (t.lastError != json::JSON_ERROR_FIELD_TOO_LONG) {
                 return "(a) the name " + testsupport::cLiteral(expected[cut].text, 60) + " does not fit" +
                        at + " but the error is " + std::to_string(t.lastError) + " " + t.message;

@@ -147,6 +147,9 @@ TEST(ErrorPosition, LongNamesFailOneWay) {
         {"{\"a\":{\"b\":1}," + name + ":1}", {E, 13}},
         {"[{\"a\":1},\"" + std::string(5000, 's') + "\"]", {0, 0}},
         {"{\"a\":[1," + name + "]}", {0, 0}},
+        // Deep inside containers the reader knows: past 64 levels too.
+        {std::string(100, '[') + "{\"a\":1," + name + ":1}", {E, 107}},
+        {std::string(100, '[') + "1," + name + std::string(100, ']'), {0, 0}},
     });
 }
 

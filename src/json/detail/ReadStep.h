@@ -589,7 +589,7 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
         noteLevel(r, object);
         const unsigned i = r.strictLevel++;
         const unsigned long long bit = 1ULL << (i % 64);
-        unsigned long long& word = r.strictKinds[i / 64];
+        unsigned long long& word = r.levelKinds[i / 64];
         word = object ? word | bit : word & ~bit;
         r.strictExpect = object ? STRICT_FIRST_NAME : STRICT_FIRST_ELEMENT;
         return InPlaceStep::DONE;

@@ -38,17 +38,23 @@ inline unsigned long long level(const JsonReader& r) { return r.objectDepth + r.
 // Notes the kind of the container just entered.
 inline void noteLevel(JsonReader& r, bool object) {
     const unsigned long long index = level(r) - 1;
-    if (index >= 64) return;
-    const unsigned long long bit = 1ULL << index;
-    r.levelsKnown |= bit;
-    r.levelKinds = object ? r.levelKinds | bit : r.levelKinds & ~bit;
+    if (index >= JSON_STRICT_MAX_DEPTH) return;
+    const unsigned long long bit = 1ULL << (index % 64);
+    unsigned long long& word = r.levelKinds[index / 64];
+    word = object ? word | bit : word & ~bit;
+    if (index + 1 < r.knownFrom) r.knownFrom = index + 1;
 }
 
 // Whether the innermost container is known to be an object.
 inline bool inObject(const JsonReader& r) {
-    const unsigned long long index = level(r) - 1;
-    return index < 64 && ((r.levelsKnown & r.levelKinds) >> index & 1U) != 0;
+    const unsigned long long current = level(r);
+    const unsigned long long index = current - 1;
+    return current >= r.knownFrom && index < JSON_STRICT_MAX_DEPTH &&
+           (r.levelKinds[index / 64] >> (index % 64) & 1U) != 0;
 }
+
+// Forgets the kinds of every open level (a search crossed them).
+inline void forgetLevels(JsonReader& r) { r.knownFrom = ~0ULL; }
 
 // Records a name without its ":". `afterQuote` is the source's position
 // once the closing quote was consumed: the colon's place is the byte after

@@ -49,7 +49,7 @@ bool strictSeparator(JsonReader& r, bool closerAllowed);
 // Whether the innermost open container is an object.
 inline bool strictInObject(const JsonReader& r) {
     const unsigned i = r.strictLevel - 1;
-    return (r.strictKinds[i / 64] >> (i % 64) & 1U) != 0;
+    return (r.levelKinds[i / 64] >> (i % 64) & 1U) != 0;
 }
 
 // The strict forms of the navigation operations, which dispatch to them.

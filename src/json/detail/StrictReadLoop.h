@@ -57,7 +57,7 @@ inline bool enter(JsonReader& r, bool object, unsigned long long at) {
         return strictFailAt(r, JSON_ERROR_TOO_DEEP, JSON_ERROR_TOO_DEEP_MSG, at);
     const unsigned i = r.strictLevel++;
     const unsigned long long bit = 1ULL << (i % 64);
-    unsigned long long& word = r.strictKinds[i / 64];
+    unsigned long long& word = r.levelKinds[i / 64];
     word = object ? word | bit : word & ~bit;
     r.strictExpect = object ? STRICT_FIRST_NAME : STRICT_FIRST_ELEMENT;
     return true;
@@ -184,7 +184,7 @@ inline bool rootStep(JsonReader& r) {
     r.lastError = 0;
     r.objectDepth = 0;
     r.arrayDepth = 0;
-    r.levelsKnown = 0;
+    forgetLevels(r);
     r.strictLevel = 0;
     if (s.state == s.initialState) s.advanceImpl();
     if (!skipWhiteSpace(s)) {
