@@ -284,7 +284,10 @@ inline StringRun takeStringRun(
             continue;
         }
         if (b < 0x80) {
-            if (!full || endsString(b)) return StringRun::REFUSED;
+            // A byte the run stopped at that it never takes (a line end, a
+            // NUL, a control character where those are faults) is the
+            // general path's, full buffer or not.
+            if (!full || endsString(b) || (b < 0x20 && !Bytes::in(b))) return StringRun::REFUSED;
             cp = b;
             length = 1;
             return StringRun::FULL;
