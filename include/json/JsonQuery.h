@@ -120,6 +120,12 @@ public:
     // any length can be streamed.
     bool run(JsonReader& reader, mem::MemoryPool& values, JsonQueryHandler& handler, bool streamValues = false);
 
+    // Whether the last fill() or run() stopped before the end of the value
+    // it started on (early exit, or a handler's JSON_MATCH_STOP): the reader
+    // then stands inside that value. Otherwise it stands on the node after
+    // the value, as parseSubtree leaves it.
+    bool stoppedEarly() const { return stoppedEarly_; }
+
     unsigned long long pathCount() const { return pathCount_; }
     // The steps of path `i` as compiled.
     const JsonPath& path(unsigned long long i) const;
@@ -135,6 +141,7 @@ private:
     unsigned long long maxDepth_ = 0;      // steps of the longest path
     unsigned long long memberLevels_ = 0;  // 1 + the deepest level of a ".*" step, or 0
     unsigned long long wildcardPaths_ = 0;
+    bool stoppedEarly_ = false;
     detail::QueryNode** states_ = nullptr;  // room for the state sets of every open level
     detail::QueryFrame* frames_ = nullptr;  // maxDepth_ + 1
     JsonPathStep* concrete_ = nullptr;      // maxDepth_

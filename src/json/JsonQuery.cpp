@@ -556,7 +556,9 @@ bool JsonQuery::fill(JsonReader& reader, mem::MemoryPool& values) {
         return false;
     }
     QueryRun run{*this, reader, values, nullptr, false};
-    return run.go();
+    const bool done = run.go();
+    stoppedEarly_ = run.stopped;
+    return done;
 }
 
 bool JsonQuery::run(JsonReader& reader, mem::MemoryPool& values, JsonQueryHandler& handler, bool streamValues) {
@@ -567,6 +569,7 @@ bool JsonQuery::run(JsonReader& reader, mem::MemoryPool& values, JsonQueryHandle
     const unsigned long long mark = values.used();
     QueryRun run{*this, reader, values, &handler, streamValues};
     const bool done = run.go();
+    stoppedEarly_ = run.stopped;
     values.unalloc(static_cast<unsigned long>(values.used() - mark));
     return done;
 }

@@ -9,13 +9,4 @@ namespace tool {
 // Runs the command on the arguments after its name; returns the exit status.
 int findCommand(int argc, char** argv);
 
-// Seeks every field called `name` (UTF-8) from the start of `source` on and
-// prints its value; with `lines`, root value by root value, each line
-// prefixed with the value's index. EXIT_CLEAN when the search ran to the end
-// without an error, else EXIT_DOCUMENT_ERROR after a message on standard
-// error that names the place (`path` is the input's name, "-" for standard
-// input); EXIT_USAGE when the input could not be read or the output not
-// written.
-int printFieldValues(lex::LexSource& source, const char* name, const char* path, bool lines);
-
 }  // namespace tool

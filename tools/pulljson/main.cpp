@@ -31,7 +31,7 @@ constexpr char TOOL_HELP[] =
     "                    input as a C string, so a NUL byte ends the document),\n"
     "                    mmap (a memory-mapped file) or file (a C stream; reads\n"
     "                    standard input in constant memory)\n"
-    "  --capacity N      capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
+    "  --capacity N      capture-buffer size in bytes, 25 to 1048576 (default 4096)\n"
     "Options of find and get:\n"
     "  --lines           one root value after another (newline-delimited JSON):\n"
     "                    answers per value\n"

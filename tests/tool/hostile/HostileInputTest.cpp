@@ -247,7 +247,7 @@ const FifoCase FIFO_CASES[] = {
     {{"find", "--source", "file", "@INPUT@", "id"}, "[\n  {\"id\": 1},\n  {\"id\": tru }\n]\n"},
     {{"find", "--lines", "@INPUT@", "id"}, "{\"id\": 1}\n{\"id\": 2}\n{\"id\": \"cut\n"},
     {{"get", "--source", "file", "@INPUT@", ".id"}, "{\n\"a\": 1,\n\"id\": [1, 2,, 3]}"},
-    {{"get", "--source", "memory", "@INPUT@", ".id"}, "{\"id\": 1}\n\n  {\"id\": 2}\n"},
+    {{"get", "--source", "memory", "--lines", "@INPUT@", ".id"}, "{\"id\": 1}\n\n  {\"id\": 2,, \"b\": 3}\n"},
 };
 
 TEST_F(HostileInputTest, ABrokenDocumentThroughAFifoGivesTheTruePlace) {
