@@ -70,6 +70,9 @@ public:
     // shows itself only by the ":" after its last chunk (error 16 then).
     unsigned long long levelKinds;
     unsigned long long levelsKnown;
+    // On JSON_NODE_VALUE_PART: whether the chunk is a later one, not the
+    // value's first (parseSubtree takes a chunked value from its first).
+    bool laterChunk;
 
     explicit JsonReader(lex::LexSource& source)
         : nodeType(JSON_NODE_INITIAL),
@@ -80,7 +83,8 @@ public:
           arrayDepth(0),
           errorPosition(0),
           levelKinds(0),
-          levelsKnown(0) {}
+          levelsKnown(0),
+          laterChunk(false) {}
 
     // --- state and errors -------------------------------------------------
 
@@ -155,13 +159,18 @@ public:
     // string is left ON its delimiter.
     bool skipObjectOrArrayOrValuePart();
     // Passes over what the current node opens and reads the node after it.
+    // A chunk is refused with JSON_ERROR_INVALID_ARGUMENT, nothing read
+    // (skipValueRest in JsonNavigation.h passes the rest of its value).
     bool skipSubtree();
 
     // --- seeking and scanning (never captures the names compared) --------
 
     // Finds the next field called `fieldName` (UTF-8) in `scope`. True: the
     // reader is on JSON_NODE_FIELD with the source on the value, capture
-    // buffer empty; read() then delivers the value. `depth`, optional for
+    // buffer empty; read() then delivers the value. JSON_SCOPE_CHILDREN
+    // starts only from the object's opening, a member's name or the initial
+    // state; from any other node it returns false, records nothing and does
+    // not move (seekMember in JsonNavigation.h searches from anywhere). `depth`, optional for
     // the scopes other than JSON_SCOPE_DESCENDANTS, counts the containers
     // opened since the search began; the search stops when it closes.
     bool skipToField(const char* fieldName, signed char scope, unsigned long long* depth = nullptr);
@@ -189,7 +198,10 @@ public:
     // that does not fit gives JSON_ERROR_OUT_OF_MEMORY, more than
     // JSON_MAX_DEPTH nested containers JSON_ERROR_TOO_DEEP, a broken member
     // or separator inside a container the reader's own error; what was
-    // allocated before stays in the pool.
+    // allocated before stays in the pool. On a chunk other than a value's
+    // first it refuses with JSON_ERROR_INVALID_ARGUMENT, reading nothing
+    // (the rest of a value is not the value; see skipValueRest and
+    // joinValue in JsonNavigation.h).
     bool parseSubtree(mem::MemoryPool& pool, JsonElement& element);
     // `nested` true (extraction): after the value only one comma is passed,
     // the source then on the next sibling or the enclosing bracket, and the

@@ -241,6 +241,7 @@ __attribute__((flatten)) bool JsonReader::read() {
 bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {
     lex::LexSource& s = *source;
     valueType = JSON_TYPE_UNDEFINED;
+    laterChunk = false;
     const int c = nonCurrent(s) ? 0 : s.ch;
     switch (c) {
         case '{':
@@ -407,6 +408,7 @@ bool JsonReader::recoverValue() {
 
 bool JsonReader::readValuePart() {
     lex::LexSource& s = *source;
+    laterChunk = true;
     switch (valueType) {
         case JSON_TYPE_STRING: {
             s.emptyCapture();
