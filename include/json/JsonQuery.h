@@ -118,7 +118,8 @@ public:
     // per ".*" level). With `streamValues`, a match whose value nothing else
     // needs reaches the handler unparsed (element null), so that a value of
     // any length can be streamed.
-    bool run(JsonReader& reader, mem::MemoryPool& values, JsonQueryHandler& handler, bool streamValues = false);
+    bool run(
+        JsonReader& reader, mem::MemoryPool& values, JsonQueryHandler& handler, bool streamValues = false);
 
     // Whether the last fill() or run() stopped before the end of the value
     // it started on (early exit, or a handler's JSON_MATCH_STOP): the reader

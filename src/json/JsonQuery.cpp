@@ -52,8 +52,8 @@ struct QueryPath {
 
 struct QueryFrame {
     bool object;
-    bool wild;  // a state of it takes every member or element
-    bool live;  // it can still answer something
+    bool wild;                     // a state of it takes every member or element
+    bool live;                     // it can still answer something
     unsigned long long level;      // of the container; its members are one below
     unsigned long long openLevel;  // the reader's open containers while it is open
     unsigned long long statesBegin;
@@ -94,6 +94,16 @@ bool passValue(JsonReader& r) {
         case JSON_NODE_VALUE: return advance(r);
         default: return !failed(r);
     }
+}
+
+// Room for `count` node pointers. Spelled through a record of one pointer,
+// which has the pointer's size and alignment.
+QueryNode** allocateNodePointers(mem::MemoryPool& pool, unsigned long long count) {
+    struct Slot {
+        QueryNode* node;
+    };
+    static_assert(sizeof(Slot) == sizeof(QueryNode*) && alignof(Slot) == alignof(QueryNode*), "one pointer");
+    return reinterpret_cast<QueryNode**>(detail::allocateArray<Slot>(pool, count));
 }
 
 const QueryName* findName(const QueryNode& n, const char* name) {
@@ -172,7 +182,8 @@ struct QueryRun {
         } else if (e.type == JSON_TYPE_ARRAY && (n.indexCount > 0 || n.anyElement != nullptr)) {
             unsigned long long cursor = 0;
             unsigned long long i = 0;
-            for (const JsonArrayItem* item = e.value.firstItem; item != nullptr && !stopped; item = item->next, ++i) {
+            for (const JsonArrayItem* item = e.value.firstItem; item != nullptr && !stopped;
+                 item = item->next, ++i) {
                 q.concrete_[level] = JsonPathStep{JSON_STEP_INDEX, i, nullptr};
                 QueryNode* named = nullptr;
                 if (cursor < n.indexCount && n.indices[cursor].index == i) named = n.indices[cursor++].child;
@@ -353,16 +364,18 @@ struct QueryRun {
                 r.error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
                 return false;
             }
+            const char* name = r.hasValue() ? r.value() : "";
             const char* stepName = nullptr;
-            const unsigned long long count = memberStates(f, r.value(), stepName);
+            const unsigned long long count = memberStates(f, name, stepName);
             if (count == 0) {
                 if (!r.skipSubtree() && failed(r)) return false;
                 return finishChild();
             }
+            if (stepName == nullptr && memberNames == nullptr) stepName = "";  // no ".*" level: cannot be
             if (stepName == nullptr) {
                 // Only a ".*" took it: the name is kept for the concrete path.
                 char* slot = memberNames + f.level * nameRoom;
-                std::strncpy(slot, r.value(), nameRoom - 1);
+                std::strncpy(slot, name, nameRoom - 1);
                 slot[nameRoom - 1] = '\0';
                 stepName = slot;
             }
@@ -454,18 +467,18 @@ bool JsonQuery::compile(
     QueryNode* nodes = detail::allocateArray<QueryNode>(pool, totalSteps + 1);
     QueryName* names = detail::allocateArray<QueryName>(pool, totalSteps);
     QueryIndex* indices = detail::allocateArray<QueryIndex>(pool, totalSteps);
-    states_ = detail::allocateArray<QueryNode*>(pool, totalSteps + 1);
+    states_ = allocateNodePointers(pool, totalSteps + 1);
     frames_ = detail::allocateArray<QueryFrame>(pool, maxDepth_ + 1);
     concrete_ = detail::allocateArray<JsonPathStep>(pool, maxDepth_ + 1);
-    if (nodes == nullptr || names == nullptr || indices == nullptr || states_ == nullptr || frames_ == nullptr ||
-        concrete_ == nullptr) {
+    if (nodes == nullptr || names == nullptr || indices == nullptr || states_ == nullptr ||
+        frames_ == nullptr || concrete_ == nullptr) {
         return refuse(noRoom);
     }
     // Scratch for the build, given back at its end: the paths still going
     // deeper, and the node each of them has reached.
     const unsigned long long scratchStart = pool.used();
     unsigned long long* order = detail::allocateArray<unsigned long long>(pool, pathCount);
-    QueryNode** at = detail::allocateArray<QueryNode*>(pool, pathCount);
+    QueryNode** at = allocateNodePointers(pool, pathCount);
     if (order == nullptr || at == nullptr) return refuse(noRoom);
 
     const QueryNode blank{nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0, 0};
@@ -561,7 +574,8 @@ bool JsonQuery::fill(JsonReader& reader, mem::MemoryPool& values) {
     return done;
 }
 
-bool JsonQuery::run(JsonReader& reader, mem::MemoryPool& values, JsonQueryHandler& handler, bool streamValues) {
+bool JsonQuery::run(
+    JsonReader& reader, mem::MemoryPool& values, JsonQueryHandler& handler, bool streamValues) {
     if (root_ == nullptr) {
         reader.error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
         return false;

@@ -156,8 +156,11 @@ bool readsWhole(lex::LexSource& source) {
 }
 
 template <unsigned long long N>
-std::string checkAt(const Document& d, const std::string& text, const std::vector<RefPath>& paths,
-                    unsigned long long& compared) {
+std::string checkAt(
+    const Document& d,
+    const std::string& text,
+    const std::vector<RefPath>& paths,
+    unsigned long long& compared) {
     std::vector<std::string> pathTexts;
     std::vector<const char*> pointers;
     for (const RefPath& p : paths)

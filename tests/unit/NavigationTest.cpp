@@ -22,9 +22,10 @@ std::string afterSkipRest(const std::string& doc, int reads) {
     for (int i = 0; i < reads; ++i)
         r.read();
     const bool ok = json::skipRest(r);
-    std::string out = std::string(ok ? "ok " : "no ") + std::to_string(r.nodeType) + " " +
-                      std::to_string(r.lastError);
-    if (ok && r.read()) out += " then " + std::to_string(r.nodeType) + (r.hasValue() ? std::string(" ") + r.value() : "");
+    std::string out =
+        std::string(ok ? "ok " : "no ") + std::to_string(r.nodeType) + " " + std::to_string(r.lastError);
+    if (ok && r.read())
+        out += " then " + std::to_string(r.nodeType) + (r.hasValue() ? std::string(" ") + r.value() : "");
     return out;
 }
 
@@ -38,13 +39,13 @@ TEST(Navigation, SkipRestLeavesTheInnermostContainerFromAnyNode) {
         std::string expected;
     };
     const Case cases[] = {
-        {1, "ok " + endObject + " 0"},                        // on the root's "{"
-        {2, "ok " + endObject + " 0"},                        // on the name "a"
-        {3, "ok " + endArray + " 0 then " + field + " c"},    // on the array's "["
-        {4, "ok " + endArray + " 0 then " + field + " c"},    // on an element
-        {5, "ok " + endObject + " 0 then 0 3"},               // on the inner "{": that object
-        {8, "ok " + endArray + " 0 then " + field + " c"},    // after the inner object's end
-        {11, "ok " + endObject + " 0"},                       // on a chunk of the last value
+        {1, "ok " + endObject + " 0"},                                      // on the root's "{"
+        {2, "ok " + endObject + " 0"},                                      // on the name "a"
+        {3, "ok " + endArray + " 0 then " + field + " c"},                  // on the array's "["
+        {4, "ok " + endArray + " 0 then " + field + " c"},                  // on an element
+        {5, "ok " + endObject + " 0 then 0 3"},                             // on the inner "{": that object
+        {8, "ok " + endArray + " 0 then " + field + " c"},                  // after the inner object's end
+        {11, "ok " + endObject + " 0"},                                     // on a chunk of the last value
         {0, "no -1 " + std::to_string(json::JSON_ERROR_INVALID_ARGUMENT)},  // outside every container
     };
     for (const Case& c : cases)

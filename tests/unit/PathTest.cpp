@@ -56,7 +56,8 @@ TEST_P(ValidPathTest, ParsesIntoSteps) {
     mem::DynamicMemoryPool pool(4096);
     json::JsonPath path{0, nullptr};
     json::JsonPathError error{0, ""};
-    ASSERT_TRUE(json::parsePath(c.path, pool, path, error)) << c.path << ": " << error.reason << " at " << error.offset;
+    ASSERT_TRUE(json::parsePath(c.path, pool, path, error))
+        << c.path << ": " << error.reason << " at " << error.offset;
     EXPECT_EQ(describe(stepsOf(path)), describe(c.steps)) << c.path;
 }
 
@@ -100,7 +101,8 @@ TEST_P(InvalidPathTest, NamesOffsetAndReason) {
     json::JsonPathError error{0, ""};
     ASSERT_FALSE(json::parsePath(c.path, pool, path, error)) << c.path;
     EXPECT_EQ(error.offset, c.offset) << c.path;
-    EXPECT_EQ(std::strncmp(error.reason, c.message, std::strlen(c.message)), 0) << c.path << ": " << error.reason;
+    EXPECT_EQ(std::strncmp(error.reason, c.message, std::strlen(c.message)), 0)
+        << c.path << ": " << error.reason;
     EXPECT_EQ(pool.used(), 0u) << c.path;
 }
 

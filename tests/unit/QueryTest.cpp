@@ -19,7 +19,8 @@ std::string concretePath(const json::JsonQueryMatch& m) {
     std::string out;
     for (unsigned long long i = 0; i < m.depth; ++i) {
         const json::JsonPathStep& s = m.steps[i];
-        out += s.kind == json::JSON_STEP_INDEX ? "[" + std::to_string(s.index) + "]" : "." + std::string(s.name);
+        out +=
+            s.kind == json::JSON_STEP_INDEX ? "[" + std::to_string(s.index) + "]" : "." + std::string(s.name);
     }
     return out.empty() ? "$" : out;
 }
@@ -102,18 +103,26 @@ TEST(Query, AnswersPathsInOnePass) {
         const char* filled;
     };
     const Case cases[] = {
-        {R"({"a":1,"b":{"c":[10,20,30]},"d":"x"})", {".d", ".b.c[1]", ".a", ".missing"}, "\"x\"\n20\n1\n<none>\n"},
+        {R"({"a":1,"b":{"c":[10,20,30]},"d":"x"})",
+         {".d", ".b.c[1]", ".a", ".missing"},
+         "\"x\"\n20\n1\n<none>\n"},
         // Repeated names: the first occurrence answers.
         {R"({"a":1,"a":2,"b":{"c":3},"b":{"c":4}})", {".a", ".b.c"}, "1\n3\n"},
         // Paths into each other, and the same path twice.
-        {R"({"a":{"b":[1,{"c":2}]}})", {".a", ".a.b[1].c", ".a.b[1].c", "$"},
+        {R"({"a":{"b":[1,{"c":2}]}})",
+         {".a", ".a.b[1].c", ".a.b[1].c", "$"},
          "{\"b\":[1,{\"c\":2}]}\n2\n2\n{\"a\":{\"b\":[1,{\"c\":2}]}}\n"},
         // Another shape than the path: no result, the other paths go on.
-        {R"({"a":"s","b":[1],"c":{"0":5}})", {".a.x", ".b.x", ".c[0]", ".c.0"}, "<none>\n<none>\n<none>\n5\n"},
+        {R"({"a":"s","b":[1],"c":{"0":5}})",
+         {".a.x", ".b.x", ".c[0]", ".c.0"},
+         "<none>\n<none>\n<none>\n5\n"},
         // Wildcards give arrays of their matches.
-        {R"({"s":[{"u":{"n":"p"},"r":1},{"u":{"n":"q"},"r":2},{"r":3}]})", {".s[*].u.n", ".s[*].r"},
+        {R"({"s":[{"u":{"n":"p"},"r":1},{"u":{"n":"q"},"r":2},{"r":3}]})",
+         {".s[*].u.n", ".s[*].r"},
          "[\"p\",\"q\"]\n[1,2,3]\n"},
-        {R"({"o":{"x":1,"y":[2],"z":{"w":3}}})", {".o.*", ".o.*[0]", ".o.z.*"}, "[1,[2],{\"w\":3}]\n[2]\n[3]\n"},
+        {R"({"o":{"x":1,"y":[2],"z":{"w":3}}})",
+         {".o.*", ".o.*[0]", ".o.z.*"},
+         "[1,[2],{\"w\":3}]\n[2]\n[3]\n"},
         {R"([[1,2],[3],[]])", {"[*][*]", "[1][0]", "[5]"}, "[1,2,3]\n3\n<none>\n"},
         {"7", {"$", ".a", "[0]"}, "7\n<none>\n<none>\n"},
         {R"({"a":{}, "b":[]})", {".a.*", ".b[*]", ".a.x"}, "<none>\n<none>\n<none>\n"},
@@ -129,8 +138,7 @@ TEST(Query, HandlerGetsEachMatchWithItsConcretePath) {
     const std::string doc = R"({"s":[{"u":{"n":"p"},"r":1},{"u":{"n":"q"}}],"o":{"k":"v","l":[true]}})";
     const Outcome o = queryText(doc, {".s[*].u.n", ".o.*", ".o.l[0]"});
     EXPECT_EQ(
-        o.matched,
-        "0 .s[0].u.n \"p\"\n0 .s[1].u.n \"q\"\n1 .o.k \"v\"\n1 .o.l [true]\n2 .o.l[0] true\n");
+        o.matched, "0 .s[0].u.n \"p\"\n0 .s[1].u.n \"q\"\n1 .o.k \"v\"\n1 .o.l [true]\n2 .o.l[0] true\n");
     // Streamed: a value that one path alone takes reaches the handler unparsed.
     const Outcome streamed = queryText(doc, {".s[*].u.n", ".o.*", ".o.l[0]"}, true);
     EXPECT_EQ(

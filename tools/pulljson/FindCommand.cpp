@@ -225,7 +225,8 @@ int printFieldValues(lex::LexSource& source, const FindJob& job, bool lines) {
 
 int findCommand(int argc, char** argv) {
     CommandLine line;
-    if (!parseCommandLine("find", argc, argv, line, OPTION_LINES | OPTION_POOL | OPTION_RAW)) return EXIT_USAGE;
+    if (!parseCommandLine("find", argc, argv, line, OPTION_LINES | OPTION_POOL | OPTION_RAW))
+        return EXIT_USAGE;
     if (line.help) {
         return writeOutput(FIND_HELP) ? EXIT_CLEAN : EXIT_USAGE;
     }

@@ -117,8 +117,8 @@ void appendConcretePath(std::string& out, const json::JsonQueryMatch& m) {
             out += '[' + std::to_string(s.index) + ']';
             continue;
         }
-        const bool bare = s.name[0] != '\0' && std::strcmp(s.name, "*") != 0 &&
-                          std::strpbrk(s.name, ".[]\"'") == nullptr;
+        const bool bare =
+            s.name[0] != '\0' && std::strcmp(s.name, "*") != 0 && std::strpbrk(s.name, ".[]\"'") == nullptr;
         if (bare) {
             out += '.';
             out += s.name;
@@ -265,7 +265,7 @@ int answerValue(json::JsonReader& reader, const GetJob& job, bool& missing) {
         const bool done = job.query.run(reader, job.pool, printer, true);
         if (printer.status != EXIT_CLEAN) {
             return printer.status == EXIT_DOCUMENT_ERROR && readerFailed(reader) ? queryFailure(reader, job)
-                                                                                  : printer.status;
+                                                                                 : printer.status;
         }
         if (!done) return queryFailure(reader, job);
         for (std::size_t i = 0; i < paths; ++i) {
@@ -336,7 +336,9 @@ int answerPaths(lex::LexSource& source, const GetJob& job, bool& missing) {
 // Compiles the paths, growing the request's pool until it fits. False
 // after a message on a malformed path.
 bool compilePaths(
-    const std::vector<const char*>& texts, json::JsonQuery& query, std::unique_ptr<mem::DynamicMemoryPool>& pool) {
+    const std::vector<const char*>& texts,
+    json::JsonQuery& query,
+    std::unique_ptr<mem::DynamicMemoryPool>& pool) {
     for (unsigned long long size = 64 * 1024;; size *= 2) {
         pool = std::make_unique<mem::DynamicMemoryPool>(size);
         json::JsonPathError error{0, ""};

@@ -306,7 +306,11 @@ struct RootQuery {
 
     RootQuery() {
         const char* paths[] = {
-            ".id", ".name", ".created_by[0].name", ".created_by[0].profile_path", ".number_of_episodes",
+            ".id",
+            ".name",
+            ".created_by[0].name",
+            ".created_by[0].profile_path",
+            ".number_of_episodes",
             ".last_episode_to_air.name"};
         json::JsonPathError error{0, ""};
         compiled = query.compile(paths, 6, pool, error);
