@@ -416,6 +416,30 @@ TEST_F(HostileInputTest, AMappedFileThatShrinksEndsInAnError) {
 
 // --- A value larger than any buffer ----------------------------------------
 
+// A path of many steps is refused as a usage error before any reading (a
+// request built step by step on the stack overflowed it at 30,000 steps);
+// many names or indices, all missing, are answered in one pass.
+TEST_F(HostileInputTest, ManyStepsAndManyPathsAreHandled) {
+    const std::string file = path("paths.json");
+    writeFile(file, "{\"a\":[0,1,2],\"b\":{\"c\":1}}");
+    std::string deep;
+    for (int i = 0; i < 30000; ++i)
+        deep += "[0]";
+    const ToolRun refused = runTool({"get", file, deep});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.signal, 0) << describe(refused);
+    EXPECT_EQ(refused.status, 2) << describe(refused);
+    EXPECT_NE(refused.err.find("at 3000: more steps than JSON_MAX_DEPTH"), std::string::npos) << refused.err;
+    std::vector<std::string> args = {"get", file};
+    for (int i = 0; i < 20000; ++i)
+        args.push_back(i % 2 == 0 ? ".m" + std::to_string(i) : ".a[" + std::to_string(i) + "]");
+    args.push_back(".b.c");
+    const ToolRun many = runTool(args);
+    ASSERT_TRUE(many.finished);
+    EXPECT_EQ(many.status, 0) << describe(many);
+    EXPECT_EQ(many.out.substr(many.out.size() - 7), ".b.c\t1\n");
+}
+
 // find and get write a long string out as it streams: through a pipe, a
 // value of 50 MB leaves the peak resident size at the program's own few MiB
 // (a value held whole would need 50 MB and more).
