@@ -1,6 +1,7 @@
 #include "NavigationQueries.h"
 
 #include "Output.h"
+#include "json/JsonNavigation.h"
 #include "json/JsonReader.h"
 
 namespace {
@@ -45,12 +46,7 @@ void printFinalPart(const json::JsonReader& reader) {
 // Reads a value delivered in parts through to its end node, so that the next
 // search starts after the value and never inside a string. False when the
 // reader stopped before the end node.
-bool finishChunkedValue(json::JsonReader& reader) {
-    while (reader.nodeType == json::JSON_NODE_VALUE_PART) {
-        if (!reader.read()) return false;
-    }
-    return true;
-}
+bool finishChunkedValue(json::JsonReader& reader) { return json::skipValueRest(reader); }
 
 // The next field named `name` anywhere further on. Reading has stopped on
 // the error node: a search from there cannot succeed, and it would empty the
@@ -98,10 +94,8 @@ void readAllIds(lex::LexSource& source) {
     json::JsonReader reader(source);
     long long count = 0;
     while (seekFollowing(reader, "id") && reader.read()) {
-        // The rest of a long value is read and dropped: the next search
-        // starts after it.
-        while (reader.nodeType == json::JSON_NODE_VALUE_PART && reader.read()) {
-        }
+        // The rest of a long value is passed: the next search starts after it.
+        json::skipValueRest(reader);
         ++count;
     }
     print("\tRead ");

@@ -102,6 +102,9 @@ public:
     // its last chunk (error 16 then).
     unsigned long long levelKinds[JSON_STRICT_MAX_DEPTH / 64];
     unsigned long long knownFrom;
+    // On JSON_NODE_VALUE_PART: whether the chunk is a later one, not the
+    // value's first (parseSubtree takes a chunked value from its first).
+    bool laterChunk;
 
     explicit JsonReader(lex::LexSource& source, unsigned char readOptions = JSON_READ_LENIENT)
         : nodeType(JSON_NODE_INITIAL),
@@ -114,7 +117,8 @@ public:
           options(readOptions),
           strictExpect(0),
           strictLevel(0),
-          knownFrom(~0ULL) {}
+          knownFrom(~0ULL),
+          laterChunk(false) {}
 
     // Whether the reader was made with JSON_READ_STRICT.
     bool strict() const { return (options & JSON_READ_STRICT) != 0; }
@@ -204,13 +208,18 @@ public:
     // string is left ON its delimiter.
     bool skipObjectOrArrayOrValuePart();
     // Passes over what the current node opens and reads the node after it.
+    // A chunk is refused with JSON_ERROR_INVALID_ARGUMENT, nothing read
+    // (skipValueRest in JsonNavigation.h passes the rest of its value).
     bool skipSubtree();
 
     // --- seeking and scanning (never captures the names compared) --------
 
     // Finds the next field called `fieldName` (UTF-8) in `scope`. True: the
     // reader is on JSON_NODE_FIELD with the source on the value, capture
-    // buffer empty; read() then delivers the value. `depth`, optional for
+    // buffer empty; read() then delivers the value. JSON_SCOPE_CHILDREN
+    // starts only from the object's opening, a member's name or the initial
+    // state; from any other node it returns false, records nothing and does
+    // not move (seekMember in JsonNavigation.h searches from anywhere). `depth`, optional for
     // the scopes other than JSON_SCOPE_DESCENDANTS, counts the containers
     // opened since the search began; the search stops when it closes.
     bool skipToField(const char* fieldName, signed char scope, unsigned long long* depth = nullptr);
@@ -238,7 +247,10 @@ public:
     // that does not fit gives JSON_ERROR_OUT_OF_MEMORY, more than
     // JSON_MAX_DEPTH nested containers JSON_ERROR_TOO_DEEP, a broken member
     // or separator inside a container the reader's own error; what was
-    // allocated before stays in the pool.
+    // allocated before stays in the pool. On a chunk other than a value's
+    // first it refuses with JSON_ERROR_INVALID_ARGUMENT, reading nothing
+    // (the rest of a value is not the value; see skipValueRest and
+    // joinValue in JsonNavigation.h).
     bool parseSubtree(mem::MemoryPool& pool, JsonElement& element);
     // `nested` true (extraction): after the value only one comma is passed,
     // the source then on the next sibling or the enclosing bracket, and the

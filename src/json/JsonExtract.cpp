@@ -264,6 +264,10 @@ bool extractAt(JsonReader& r, mem::MemoryPool& pool, JsonExtractor& x, bool nest
 }  // namespace
 
 bool JsonReader::extract(mem::MemoryPool& pool, JsonExtractor& x) {
+    if (nodeType == JSON_NODE_VALUE_PART && laterChunk) {
+        error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
+        return false;
+    }
     if (!extractImpl(pool, x, false)) return false;
     // A leaf's parse has already moved on to the node after its value.
     if (x.count == 0) return true;

@@ -387,6 +387,10 @@ bool detail::parseSubtreeAt(
 }
 
 bool JsonReader::parseSubtree(mem::MemoryPool& pool, JsonElement& element) {
+    if (nodeType == JSON_NODE_VALUE_PART && laterChunk) {
+        error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
+        return false;
+    }
     return parseSubtreeImpl(pool, &element, false);
 }
 

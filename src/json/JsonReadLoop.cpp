@@ -351,6 +351,7 @@ __attribute__((flatten)) bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool 
         typename std::conditional<Strict, detail::StrictStringBytes, detail::PlainStringBytes>::type;
     lex::LexSource& s = *source;
     valueType = JSON_TYPE_UNDEFINED;
+    laterChunk = false;
     const int c = nonCurrent(s) ? 0 : s.ch;
     switch (c) {
         case '{':
@@ -491,6 +492,7 @@ bool JsonReader::readValuePart() { return readValuePartAs<false>(); }
 template <bool Strict>
 bool JsonReader::readValuePartAs() {
     lex::LexSource& s = *source;
+    laterChunk = true;
     switch (valueType) {
         case JSON_TYPE_STRING: {
             s.emptyCapture();

@@ -210,6 +210,9 @@ bool JsonReader::skipSubtree() {
             return nodeType == JSON_NODE_END_DOCUMENT;
         case JSON_NODE_END_ARRAY:
         case JSON_NODE_END_OBJECT: return true;
+        case JSON_NODE_VALUE_PART:
+            error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
+            return false;
         default: return false;
     }
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "json/JsonQuery.h"
 #include "json/JsonReader.h"
 #include "lex/SZLexSource.h"
 #include "mem/DynamicMemoryPool.h"
@@ -166,6 +167,41 @@ TEST(NoAllocation, TreesAndExtractionUseOnlyThePool) {
         EXPECT_EQ(name.type, json::JSON_TYPE_STRING);
         EXPECT_EQ(overview.type, json::JSON_TYPE_STRING);
         EXPECT_EQ(big.type, json::JSON_TYPE_REAL);
+        source.close();
+    });
+    EXPECT_EQ(n, 0);
+}
+
+// The path query: compiling, filling and delivering to a handler.
+struct CountMatches : json::JsonQueryHandler {
+    int onMatch(const json::JsonQueryMatch& m, json::JsonReader&) override {
+        ++matches;
+        // An unparsed value is left for the query to pass.
+        return m.element != nullptr ? json::JSON_MATCH_READ : json::JSON_MATCH_LEFT;
+    }
+    int matches = 0;
+};
+
+TEST(NoAllocation, PathQueriesUseOnlyThePools) {
+    long n = countAllocations([&](const char* text) {
+        mem::StaticMemoryPool<8192> requestPool;
+        mem::StaticMemoryPool<4096> values;
+        const char* paths[] = {".id", ".seasons[3].overview", ".seasons[*].id", ".seasons[50].*"};
+        json::JsonQuery query;
+        json::JsonPathError error{0, ""};
+        ASSERT_TRUE(query.compile(paths, 4, requestPool, error)) << error.reason;
+        lex::StaticSZLexSource<25> source;
+        source.open(text);
+        json::JsonReader filler(source);
+        EXPECT_TRUE(query.fill(filler, values));
+        ASSERT_NE(query.result(1), nullptr);
+        EXPECT_EQ(query.result(1)->type, json::JSON_TYPE_STRING);
+        source.close();
+        source.open(text);
+        json::JsonReader runner(source);
+        CountMatches count;
+        EXPECT_TRUE(query.run(runner, values, count, true));
+        EXPECT_EQ(count.matches, 2 + 50 + 1);
         source.close();
     });
     EXPECT_EQ(n, 0);

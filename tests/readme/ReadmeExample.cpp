@@ -3,6 +3,7 @@
 // readme-example-begin
 #include <cstdio>
 
+#include "json/JsonQuery.h"
 #include "json/JsonReader.h"
 #include "lex/SZLexSource.h"
 #include "mem/StaticMemoryPool.h"
@@ -34,30 +35,21 @@ int main() {
     }
     source.close();
 
-    // 3. Extract paths in one pass: name and seasons[0].episodes[1].name,
-    //    as a tree of steps built inside out (a leaf takes a whole value).
-    json::JsonElement name{json::JSON_TYPE_UNDEFINED, {}};
-    json::JsonElement episode{json::JSON_TYPE_UNDEFINED, {}};
-    const char* episodeFields[] = {"name"};
-    json::JsonExtractor episodeLeaf[] = {{0, nullptr, nullptr, nullptr, &episode, nullptr}};
-    json::JsonExtractor episodeStep[] = {{1, episodeFields, nullptr, nullptr, nullptr, episodeLeaf}};
-    const unsigned long long second[] = {1};
-    json::JsonExtractor episodesStep[] = {{1, nullptr, second, nullptr, nullptr, episodeStep}};
-    const char* seasonFields[] = {"episodes"};
-    json::JsonExtractor seasonStep[] = {{1, seasonFields, nullptr, nullptr, nullptr, episodesStep}};
-    const unsigned long long first[] = {0};
-    const char* rootFields[] = {"name", "seasons"};
-    json::JsonExtractor rootChildren[] = {
-        {0, nullptr, nullptr, nullptr, &name, nullptr}, {1, nullptr, first, nullptr, nullptr, seasonStep}};
-    json::JsonExtractor root{2, rootFields, nullptr, nullptr, nullptr, rootChildren};
-
-    mem::StaticMemoryPool<256> pool;  // the results' text lives here
+    // 3. Answer paths in one pass that stops once they are answered.
+    mem::StaticMemoryPool<4096> request;  // the compiled paths
+    mem::StaticMemoryPool<256> pool;      // the results' text lives here
+    const char* paths[] = {".name", ".seasons[0].episodes[1].name"};
+    json::JsonQuery query;
+    json::JsonPathError error;
+    if (!query.compile(paths, 2, request, error)) return 1;
     source.open(document);
     json::JsonReader extractor(source);
-    bool ok = extractor.extract(pool, root);
+    bool ok = query.fill(extractor, pool);
     source.close();
-    if (!ok || name.type != json::JSON_TYPE_STRING || episode.type != json::JSON_TYPE_STRING) return 1;
-    std::printf("%s: %s\n", name.value.string, episode.value.string);
+    const json::JsonElement* name = query.result(0);
+    const json::JsonElement* episode = query.result(1);
+    if (!ok || name == nullptr || episode == nullptr) return 1;
+    std::printf("%s: %s\n", name->value.string, episode->value.string);
     return 0;
 }
 // readme-example-end

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ReaderTrace.h"
+#include "json/JsonNavigation.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ struct Fixture {
     json::JsonReader reader;
     // The value after a hit, read whole.
     std::string readValue() {
-        std::string v;
         if (!reader.read()) return "<none>";
-        v = reader.value() ? reader.value() : "";
-        while (reader.nodeType == json::JSON_NODE_VALUE_PART && reader.read()) {
-            if (reader.hasValue()) v += reader.value();
-        }
-        return v;
+        if (reader.nodeType != json::JSON_NODE_VALUE && reader.nodeType != json::JSON_NODE_VALUE_PART)
+            return reader.value() ? reader.value() : "";
+        char joined[4096];
+        unsigned long long length = 0;
+        return json::joinValue(reader, joined, sizeof joined, &length) ? std::string(joined, length)
+                                                                       : "<none>";
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "EverySource.h"
 #include "ReaderTrace.h"
+#include "json/JsonNavigation.h"
 
 namespace {
 
@@ -15,11 +16,12 @@ struct Doc {
     json::JsonReader reader;
     std::string value() {
         if (!reader.read()) return "<none>";
-        std::string v = reader.hasValue() ? reader.value() : "<node>";
-        while (reader.nodeType == json::JSON_NODE_VALUE_PART && reader.read()) {
-            if (reader.hasValue()) v += reader.value();
-        }
-        return v;
+        if (reader.nodeType != json::JSON_NODE_VALUE && reader.nodeType != json::JSON_NODE_VALUE_PART)
+            return reader.hasValue() ? reader.value() : "<node>";
+        char joined[4096];
+        unsigned long long length = 0;
+        return json::joinValue(reader, joined, sizeof joined, &length) ? std::string(joined, length)
+                                                                       : "<none>";
     }
 };
 

@@ -33,13 +33,13 @@ bool parseCapacity(const char* command, const char* text, unsigned long long& ca
     for (std::size_t i = 0; digits && i < length; ++i)
         digits = text[i] >= '0' && text[i] <= '9';
     const unsigned long long value = digits ? std::strtoull(text, nullptr, 10) : 0;
-    if (!digits || !isOfferedCapacity(value)) {
+    if (!digits || value < OFFERED_CAPACITIES[0] || value > MAX_CAPACITY) {
         std::string message =
             "capacity '" + std::string(text) + "' is not offered (allowed: " + OFFERED_CAPACITIES_TEXT + ")";
         usageError(command, message.c_str());
         return false;
     }
-    capacity = value;
+    capacity = offeredCapacity(value);
     return true;
 }
 
@@ -125,6 +125,14 @@ bool parseCommandLine(const char* command, int argc, char** argv, CommandLine& l
         }
         if ((extraOptions & OPTION_LINES) != 0 && std::strcmp(arg, "--lines") == 0) {
             line.lines = true;
+            continue;
+        }
+        if ((extraOptions & OPTION_RAW) != 0 && std::strcmp(arg, "--raw") == 0) {
+            line.raw = true;
+            continue;
+        }
+        if ((extraOptions & OPTION_MISSING) != 0 && std::strcmp(arg, "--missing-status") == 0) {
+            line.missingStatus = true;
             continue;
         }
         const char* value = nullptr;

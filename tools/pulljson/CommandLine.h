@@ -10,8 +10,10 @@ namespace tool {
 
 // Options that only some commands take; each command names the ones it
 // accepts, and the others are unknown options to it.
-constexpr unsigned OPTION_LINES = 1;  // --lines
-constexpr unsigned OPTION_POOL = 2;   // --pool BYTES
+constexpr unsigned OPTION_LINES = 1;    // --lines
+constexpr unsigned OPTION_POOL = 2;     // --pool BYTES
+constexpr unsigned OPTION_RAW = 4;      // --raw
+constexpr unsigned OPTION_MISSING = 8;  // --missing-status
 
 constexpr unsigned long long DEFAULT_POOL_BYTES = 1ULL << 20;
 // Far beyond any sensible pool, and small enough that the suffixes cannot
@@ -27,11 +29,19 @@ constexpr unsigned long long MAX_POOL_BYTES = 1ULL << 40;
     "                  input); file: the file read in blocks\n"                   \
     "                  (standard input streams in constant memory)\n"
 
+#define PULLJSON_CAPACITY_OPTION_HELP                                            \
+    "  --capacity N    capture-buffer size in bytes, 25 to 1048576 (default\n"   \
+    "                  4096, so field names up to 4091 bytes); sizes between\n"  \
+    "                  the offered ones (25, 64, 256, 1K, 4K, 16K, 64K, 256K,\n" \
+    "                  1M) are rounded up to the next\n"
+
 struct CommandLine {
     InputSpec input;  // path left null: the command picks its operand
     bool help = false;
     bool lines = false;   // one root value after another
     bool strict = false;  // standard JSON only (JSON_READ_STRICT)
+    bool raw = false;     // strings without quotes and escapes
+    bool missingStatus = false;
     unsigned long long poolBytes = DEFAULT_POOL_BYTES;
     std::vector<const char*> operands;  // in order; "-" is an operand
 };

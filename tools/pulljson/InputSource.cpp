@@ -213,22 +213,27 @@ int readFailure(const lex::LexSource& source) {
     return file != nullptr ? file->readError : 0;
 }
 
-bool isOfferedCapacity(unsigned long long capacity) {
+unsigned long long offeredCapacity(unsigned long long requested) {
     for (unsigned long long offered : OFFERED_CAPACITIES) {
-        if (capacity == offered) return true;
+        if (requested <= offered) return offered;
     }
-    return false;
+    return MAX_CAPACITY;
 }
 
 int runOnInput(const InputSpec& input, const std::function<int(lex::LexSource&)>& work) {
     static_assert(
-        sizeof OFFERED_CAPACITIES / sizeof OFFERED_CAPACITIES[0] == 4,
+        sizeof OFFERED_CAPACITIES / sizeof OFFERED_CAPACITIES[0] == 9,
         "every offered capacity needs its case below");
-    switch (input.capacity) {
+    switch (offeredCapacity(input.capacity)) {
         case 25: return runWithCapacity<25>(input, work);
         case 64: return runWithCapacity<64>(input, work);
         case 256: return runWithCapacity<256>(input, work);
+        case 1024: return runWithCapacity<1024>(input, work);
         case 4096: return runWithCapacity<4096>(input, work);
+        case 16384: return runWithCapacity<16384>(input, work);
+        case 65536: return runWithCapacity<65536>(input, work);
+        case 262144: return runWithCapacity<262144>(input, work);
+        case 1048576: return runWithCapacity<1048576>(input, work);
         default:
             std::fprintf(
                 stderr,

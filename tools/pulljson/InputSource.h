@@ -11,12 +11,16 @@ namespace tool {
 enum class SourceKind { MEMORY, MAPPED, FILE };
 
 // The capture capacity is a template parameter of every source, so the tool
-// offers a fixed set of instantiations: the benchmark's 25 and a few larger.
-constexpr unsigned long long OFFERED_CAPACITIES[] = {25, 64, 256, 4096};
-constexpr unsigned long long DEFAULT_CAPACITY = 25;
-constexpr char OFFERED_CAPACITIES_TEXT[] = "25, 64, 256, 4096";
+// offers a fixed set of instantiations, the benchmark's 25 and powers of
+// four up to 1 MiB; any size between is rounded up to the next of them.
+constexpr unsigned long long OFFERED_CAPACITIES[] = {25, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576};
+constexpr unsigned long long MAX_CAPACITY = 1048576;
+// Field names up to 4,091 bytes fit (a code point needs four bytes free).
+constexpr unsigned long long DEFAULT_CAPACITY = 4096;
+constexpr char OFFERED_CAPACITIES_TEXT[] = "25 to 1048576";
 
-bool isOfferedCapacity(unsigned long long capacity);
+// The offered capacity for a requested one of 25 to MAX_CAPACITY.
+unsigned long long offeredCapacity(unsigned long long requested);
 
 struct InputSpec {
     SourceKind kind = SourceKind::MEMORY;

@@ -34,9 +34,8 @@ constexpr char NODES_HELP[] =
     "and \"column\" of that byte follow it, and standard error says the same.\n"
     "When CODE is not 0, \"message\" comes before \"position\".\n"
     "\n"
-    "Options:\n" PULLJSON_SOURCE_OPTION_HELP
-    "  --capacity N    capture-buffer size in bytes, one of 25 (default), 64,\n"
-    "                  256, 4096; longer values arrive as VALUE_PART chunks\n"
+    "Options:\n" PULLJSON_SOURCE_OPTION_HELP PULLJSON_CAPACITY_OPTION_HELP
+    "                  (longer values arrive as VALUE_PART chunks)\n"
     "  --strict        accept standard JSON only: the first fault stops reading\n"
     "  -h, --help      print this help and exit\n"
     "\n"

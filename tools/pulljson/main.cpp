@@ -33,7 +33,7 @@ constexpr char TOOL_HELP[] =
     "                    input as a C string, so a NUL byte ends the document),\n"
     "                    mmap (a memory-mapped file) or file (a C stream; reads\n"
     "                    standard input in constant memory)\n"
-    "  --capacity N      capture-buffer size in bytes: 25 (default), 64, 256, 4096\n"
+    "  --capacity N      capture-buffer size in bytes, 25 to 1048576 (default 4096)\n"
     "  --strict          accept standard JSON only (RFC 8259); the lenient reader\n"
     "                    is the default (commas optional, brackets not matched)\n"
     "Options of find, get and validate:\n"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Digests.h"
+#include "json/JsonQuery.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
 #include "lex/SZLexSource.h"
@@ -25,6 +26,7 @@ constexpr unsigned long long CAPTURE_CAPACITY = 25;  // the benchmark's
 constexpr unsigned long long EPISODE_EXTRACTION_POOL_SIZE = 256;
 constexpr unsigned long long EPISODE_PARSE_POOL_SIZE = 5200;
 constexpr unsigned long long ROOT_EXTRACTION_POOL_SIZE = 256;
+constexpr unsigned long long ROOT_REQUEST_POOL_SIZE = 4096;
 constexpr unsigned long long LARGE_CAPTURE_CAPACITY = 4096;
 
 bool failed(const json::JsonReader& reader) {
@@ -295,37 +297,42 @@ Answer readStatus(lex::LexSource& source) {
     return finish(reader, values.answer());
 }
 
+// The paths of Q9 compiled once, as a program that asks them of many
+// documents would; the peers have theirs written into their code.
+struct RootQuery {
+    mem::StaticMemoryPool<ROOT_REQUEST_POOL_SIZE> pool;
+    json::JsonQuery query;
+    bool compiled = false;
+
+    RootQuery() {
+        const char* paths[] = {
+            ".id",
+            ".name",
+            ".created_by[0].name",
+            ".created_by[0].profile_path",
+            ".number_of_episodes",
+            ".last_episode_to_air.name"};
+        json::JsonPathError error{0, ""};
+        compiled = query.compile(paths, 6, pool, error);
+    }
+};
+
+// The path query, which stops reading once its six paths are answered,
+// where extract() would go on to the root's end.
 Answer extractRoot(lex::LexSource& source) {
+    static RootQuery root;
+    if (!root.compiled) return Answer::failure("the paths do not compile");
+    json::JsonQuery& query = root.query;
     json::JsonReader reader(source);
-    mem::DynamicMemoryPool pool(ROOT_EXTRACTION_POOL_SIZE);
-    json::JsonElement results[6];
-    for (json::JsonElement& e : results)
-        e.type = json::JSON_TYPE_UNDEFINED;
-    json::JsonElement& id = results[0];
-    json::JsonElement& name = results[1];
-    json::JsonElement& creatorName = results[2];
-    json::JsonElement& creatorProfile = results[3];
-    json::JsonElement& episodeCount = results[4];
-    json::JsonElement& lastEpisodeName = results[5];
-
-    const char* creatorFields[] = {"name", "profile_path"};
-    json::JsonExtractor creatorMembers[] = {leaf(&creatorName), leaf(&creatorProfile)};
-    json::JsonExtractor creator{2, creatorFields, nullptr, nullptr, nullptr, creatorMembers};
-    const unsigned long long firstCreator[] = {0};
-    json::JsonExtractor createdBy{1, nullptr, firstCreator, nullptr, nullptr, &creator};
-    const char* lastEpisodeFields[] = {"name"};
-    json::JsonExtractor lastEpisodeMembers[] = {leaf(&lastEpisodeName)};
-    json::JsonExtractor lastEpisode{1, lastEpisodeFields, nullptr, nullptr, nullptr, lastEpisodeMembers};
-    const char* rootFields[] = {"id", "name", "created_by", "number_of_episodes", "last_episode_to_air"};
-    json::JsonExtractor rootMembers[] = {leaf(&id), leaf(&name), createdBy, leaf(&episodeCount), lastEpisode};
-    json::JsonExtractor request{5, rootFields, nullptr, nullptr, nullptr, rootMembers};
-
-    if (!reader.extract(pool, request)) {
-        return failed(reader) ? readerFailure(reader) : Answer::failure("extract() failed");
+    mem::StaticMemoryPool<ROOT_EXTRACTION_POOL_SIZE> pool;
+    if (!query.fill(reader, pool)) {
+        return failed(reader) ? readerFailure(reader) : Answer::failure("the query failed");
     }
     ExtractedValues values(6);
-    for (std::size_t k = 0; k < 6; ++k)
-        putElement(values, k, results[k]);
+    for (std::size_t k = 0; k < 6; ++k) {
+        const json::JsonElement* e = query.result(k);
+        if (e != nullptr) putElement(values, k, *e);
+    }
     return values.answer();
 }
 

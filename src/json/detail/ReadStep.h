@@ -346,6 +346,7 @@ inline InPlaceStep continueStringInPlace(JsonReader& r) {
         after.commit();
         s.state = lex::LEX_STATE_OK;
         r.lastError = 0;
+        r.laterChunk = true;
         return InPlaceStep::DONE;
     }
     const char* const afterQuote = first == '"' ? w.next() : p + 1;
@@ -358,6 +359,7 @@ inline InPlaceStep continueStringInPlace(JsonReader& r) {
     after.commit();
     s.state = lex::LEX_STATE_OK;
     r.lastError = 0;
+    r.laterChunk = true;
     r.lexState.status = 1;
     if (taken == 0) r.nodeType = JSON_NODE_END_VALUE_PART;
     return InPlaceStep::DONE;
@@ -414,6 +416,8 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
         case JSON_NODE_FIELD: break;
         default: return InPlaceStep::REFUSED;
     }
+    // A value starts here, as readAnyOpen notes: a chunk of it is its first.
+    r.laterChunk = false;
     const int c = w.ch();
     if (c == '{' || c == '[') {
         if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
@@ -575,6 +579,7 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
     }
     const bool name = expect == STRICT_NAME || expect == STRICT_FIRST_NAME;
     if (name && c != '"') return InPlaceStep::REFUSED;
+    r.laterChunk = false;
     if (c == '{' || c == '[') {
         if (r.strictLevel >= JSON_STRICT_MAX_DEPTH || !w.advance() || !w.passWhiteSpace())
             return InPlaceStep::REFUSED;

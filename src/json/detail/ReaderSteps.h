@@ -45,12 +45,20 @@ inline void noteLevel(JsonReader& r, bool object) {
     if (index + 1 < r.knownFrom) r.knownFrom = index + 1;
 }
 
-// Whether the innermost container is known to be an object.
-inline bool inObject(const JsonReader& r) {
+// Whether the innermost open container's kind is known; `object` then
+// tells it.
+inline bool innermostKind(const JsonReader& r, bool& object) {
     const unsigned long long current = level(r);
     const unsigned long long index = current - 1;
-    return current >= r.knownFrom && index < JSON_STRICT_MAX_DEPTH &&
-           (r.levelKinds[index / 64] >> (index % 64) & 1U) != 0;
+    if (current == 0 || current < r.knownFrom || index >= JSON_STRICT_MAX_DEPTH) return false;
+    object = (r.levelKinds[index / 64] >> (index % 64) & 1U) != 0;
+    return true;
+}
+
+// Whether the innermost container is known to be an object.
+inline bool inObject(const JsonReader& r) {
+    bool object = false;
+    return innermostKind(r, object) && object;
 }
 
 // Forgets the kinds of every open level (a search crossed them).

@@ -247,7 +247,7 @@ const FifoCase FIFO_CASES[] = {
     {{"find", "--source", "file", "@INPUT@", "id"}, "[\n  {\"id\": 1},\n  {\"id\": tru }\n]\n"},
     {{"find", "--lines", "@INPUT@", "id"}, "{\"id\": 1}\n{\"id\": 2}\n{\"id\": \"cut\n"},
     {{"get", "--source", "file", "@INPUT@", ".id"}, "{\n\"a\": 1,\n\"id\": [1, 2,, 3]}"},
-    {{"get", "--source", "memory", "@INPUT@", ".id"}, "{\"id\": 1}\n\n  {\"id\": 2}\n"},
+    {{"get", "--source", "memory", "--lines", "@INPUT@", ".id"}, "{\"id\": 1}\n\n  {\"id\": 2,, \"b\": 3}\n"},
 };
 
 TEST_F(HostileInputTest, ABrokenDocumentThroughAFifoGivesTheTruePlace) {
@@ -416,39 +416,74 @@ TEST_F(HostileInputTest, AMappedFileThatShrinksEndsInAnError) {
 
 // --- A value larger than any buffer ----------------------------------------
 
-// find writes a long string out as it streams: through a pipe, a value of
-// 50 MB leaves the peak resident size at the program's own few MiB (a value
-// held whole would need 50 MB and more).
-TEST_F(HostileInputTest, FindStreamsALongValue) {
+// A path of many steps is refused as a usage error before any reading (a
+// request built step by step on the stack overflowed it at 30,000 steps);
+// many names or indices, all missing, are answered in one pass.
+TEST_F(HostileInputTest, ManyStepsAndManyPathsAreHandled) {
+    const std::string file = path("paths.json");
+    writeFile(file, "{\"a\":[0,1,2],\"b\":{\"c\":1}}");
+    std::string deep;
+    for (int i = 0; i < 30000; ++i)
+        deep += "[0]";
+    const ToolRun refused = runTool({"get", file, deep});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.signal, 0) << describe(refused);
+    EXPECT_EQ(refused.status, 2) << describe(refused);
+    EXPECT_NE(refused.err.find("at 3000: more steps than JSON_MAX_DEPTH"), std::string::npos) << refused.err;
+    std::vector<std::string> args = {"get", file};
+    for (int i = 0; i < 20000; ++i)
+        args.push_back(i % 2 == 0 ? ".m" + std::to_string(i) : ".a[" + std::to_string(i) + "]");
+    args.push_back(".b.c");
+    const ToolRun many = runTool(args);
+    ASSERT_TRUE(many.finished);
+    EXPECT_EQ(many.status, 0) << describe(many);
+    EXPECT_EQ(many.out.substr(many.out.size() - 7), ".b.c\t1\n");
+}
+
+// find and get write a long string out as it streams: through a pipe, a
+// value of 50 MB leaves the peak resident size at the program's own few MiB
+// (a value held whole would need 50 MB and more).
+TEST_F(HostileInputTest, FindAndGetStreamALongValue) {
 #ifdef HOSTILE_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer's shadow memory dwarfs the bound";
 #endif
     constexpr unsigned long long VALUE_SIZE = 50ULL << 20;
     constexpr long BOUND_KIB = 8 * 1024;
-    int feed[2];
-    ASSERT_EQ(pipe(feed), 0);
-    const pid_t writer = startWriter([&] {
+    struct Case {
+        std::vector<std::string> args;
+        std::string prefix;  // of the line, before the value
+    };
+    const Case cases[] = {
+        {{"find", "--source", "file", "-", "id"}, ""},
+        {{"get", "--source", "file", "-", ".id"}, ".id\t"},
+        {{"get", "--source", "file", "-", ".*"}, ".id\t"},
+    };
+    for (const Case& c : cases) {
+        int feed[2];
+        ASSERT_EQ(pipe(feed), 0);
+        const pid_t writer = startWriter([&] {
+            close(feed[0]);
+            const std::string block(65536, 'a');
+            writeAll(feed[1], "{\"id\":\"", 7);
+            for (unsigned long long sent = 0; sent < VALUE_SIZE; sent += block.size()) {
+                if (!writeAll(feed[1], block.data(), block.size())) return;
+            }
+            writeAll(feed[1], "\"}", 2);
+        });
+        close(feed[1]);
+        RunOptions options;
+        options.stdinFd = feed[0];
+        options.keepOutput = false;
+        const ToolRun run = runTool(c.args, options);
         close(feed[0]);
-        const std::string block(65536, 'a');
-        writeAll(feed[1], "{\"id\":\"", 7);
-        for (unsigned long long sent = 0; sent < VALUE_SIZE; sent += block.size()) {
-            if (!writeAll(feed[1], block.data(), block.size())) return;
-        }
-        writeAll(feed[1], "\"}", 2);
-    });
-    close(feed[1]);
-    RunOptions options;
-    options.stdinFd = feed[0];
-    options.keepOutput = false;
-    const ToolRun run = runTool({"find", "--source", "file", "-", "id"}, options);
-    close(feed[0]);
-    stopWriter(writer);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.status, 0) << describe(run);
-    EXPECT_EQ(run.outSize, VALUE_SIZE + 3);  // the quotes and the line feed
-    EXPECT_EQ(run.out.substr(run.out.size() - 3), "a\"\n");
-    EXPECT_GT(run.peakResidentKiB, 0);
-    EXPECT_LT(run.peakResidentKiB, BOUND_KIB);
+        stopWriter(writer);
+        ASSERT_TRUE(run.finished) << c.args[0];
+        EXPECT_EQ(run.status, 0) << describe(run);
+        EXPECT_EQ(run.outSize, c.prefix.size() + VALUE_SIZE + 3) << c.args[0];  // quotes and line feed
+        EXPECT_EQ(run.out.substr(run.out.size() - 3), "a\"\n") << c.args[0];
+        EXPECT_GT(run.peakResidentKiB, 0) << c.args[0];
+        EXPECT_LT(run.peakResidentKiB, BOUND_KIB) << c.args[0];
+    }
 }
 
 }  // namespace
