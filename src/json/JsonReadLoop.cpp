@@ -209,13 +209,7 @@ inline bool lenientSeparator(JsonReader& r) {
         // A bracket that ends the input closes the root: end of input right
         // after it is no failure.
         if (!consumeAndSkipWhiteSpace(r)) return false;
-        if (object) {
-            --r.objectDepth;
-            r.nodeType = JSON_NODE_END_OBJECT;
-        } else {
-            --r.arrayDepth;
-            r.nodeType = JSON_NODE_END_ARRAY;
-        }
+        detail::closedContainer(r, object);
         return true;
     }
     if (s.ch == ',') {
@@ -358,14 +352,7 @@ __attribute__((flatten)) bool JsonReader::readAnyOpenAs(bool fieldAllowed, bool 
         case '[': {
             const bool object = c == '{';
             if (!detail::openContainer(*this, object)) return false;
-            if (object) {
-                nodeType = JSON_NODE_OBJECT;
-                ++objectDepth;
-            } else {
-                nodeType = JSON_NODE_ARRAY;
-                ++arrayDepth;
-            }
-            detail::noteLevel(*this, object);
+            detail::openedContainer(*this, object);
             return true;
         }
         case '"': {

@@ -397,13 +397,7 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
                 if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
                 w.commit();
                 r.lastError = 0;
-                if (c == '}') {
-                    --r.objectDepth;
-                    r.nodeType = JSON_NODE_END_OBJECT;
-                } else {
-                    --r.arrayDepth;
-                    r.nodeType = JSON_NODE_END_ARRAY;
-                }
+                closedContainer(r, c == '}');
                 return InPlaceStep::DONE;
             }
             if (r.nodeType == JSON_NODE_OBJECT) {
@@ -425,14 +419,7 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
         r.lastError = 0;
         r.valueType = JSON_TYPE_UNDEFINED;
         const bool object = c == '{';
-        if (object) {
-            r.nodeType = JSON_NODE_OBJECT;
-            ++r.objectDepth;
-        } else {
-            r.nodeType = JSON_NODE_ARRAY;
-            ++r.arrayDepth;
-        }
-        noteLevel(r, object);
+        openedContainer(r, object);
         return InPlaceStep::DONE;
     }
     if (c == '"') {
@@ -567,13 +554,7 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
         w.commit();
         r.lastError = 0;
         --r.strictLevel;
-        if (object) {
-            --r.objectDepth;
-            r.nodeType = JSON_NODE_END_OBJECT;
-        } else {
-            --r.arrayDepth;
-            r.nodeType = JSON_NODE_END_ARRAY;
-        }
+        closedContainer(r, object);
         r.strictExpect = STRICT_SEPARATOR;
         return InPlaceStep::DONE;
     }
@@ -587,19 +568,8 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
         r.lastError = 0;
         r.valueType = JSON_TYPE_UNDEFINED;
         const bool object = c == '{';
-        if (object) {
-            r.nodeType = JSON_NODE_OBJECT;
-            ++r.objectDepth;
-        } else {
-            r.nodeType = JSON_NODE_ARRAY;
-            ++r.arrayDepth;
-        }
-        noteLevel(r, object);
-        const unsigned i = r.strictLevel++;
-        const unsigned long long bit = 1ULL << (i % 64);
-        unsigned long long& word = r.levelKinds[i / 64];
-        word = object ? word | bit : word & ~bit;
-        r.strictExpect = object ? STRICT_FIRST_NAME : STRICT_FIRST_ELEMENT;
+        openedContainer(r, object);
+        pushStrictLevel(r, object);
         return InPlaceStep::DONE;
     }
     if (c == '"') {

@@ -45,6 +45,30 @@ inline void noteLevel(JsonReader& r, bool object) {
     if (index + 1 < r.knownFrom) r.knownFrom = index + 1;
 }
 
+// The node of a container whose opening bracket was just consumed, and the
+// level it opens.
+inline void openedContainer(JsonReader& r, bool object) {
+    if (object) {
+        r.nodeType = JSON_NODE_OBJECT;
+        ++r.objectDepth;
+    } else {
+        r.nodeType = JSON_NODE_ARRAY;
+        ++r.arrayDepth;
+    }
+    noteLevel(r, object);
+}
+
+// The end node of a container whose closing bracket was just consumed.
+inline void closedContainer(JsonReader& r, bool object) {
+    if (object) {
+        --r.objectDepth;
+        r.nodeType = JSON_NODE_END_OBJECT;
+    } else {
+        --r.arrayDepth;
+        r.nodeType = JSON_NODE_END_ARRAY;
+    }
+}
+
 // Whether the innermost open container's kind is known; `object` then
 // tells it.
 inline bool innermostKind(const JsonReader& r, bool& object) {

@@ -52,6 +52,16 @@ inline bool strictInObject(const JsonReader& r) {
     return (r.levelKinds[i / 64] >> (i % 64) & 1U) != 0;
 }
 
+// The bracket stack takes the container just opened (its kind's bit, which
+// noteLevel writes too), and the grammar its first member or element.
+inline void pushStrictLevel(JsonReader& r, bool object) {
+    const unsigned i = r.strictLevel++;
+    const unsigned long long bit = 1ULL << (i % 64);
+    unsigned long long& word = r.levelKinds[i / 64];
+    word = object ? word | bit : word & ~bit;
+    r.strictExpect = object ? STRICT_FIRST_NAME : STRICT_FIRST_ELEMENT;
+}
+
 // The strict forms of the navigation operations, which dispatch to them.
 bool strictSkipSubtree(JsonReader& r);
 bool strictSkipContainerPart(JsonReader& r, int depth);

@@ -55,11 +55,7 @@ inline bool sourceSound(JsonReader& r) {
 inline bool enter(JsonReader& r, bool object, unsigned long long at) {
     if (r.strictLevel >= JSON_STRICT_MAX_DEPTH)
         return strictFailAt(r, JSON_ERROR_TOO_DEEP, JSON_ERROR_TOO_DEEP_MSG, at);
-    const unsigned i = r.strictLevel++;
-    const unsigned long long bit = 1ULL << (i % 64);
-    unsigned long long& word = r.levelKinds[i / 64];
-    word = object ? word | bit : word & ~bit;
-    r.strictExpect = object ? STRICT_FIRST_NAME : STRICT_FIRST_ELEMENT;
+    pushStrictLevel(r, object);
     return true;
 }
 
@@ -228,13 +224,7 @@ inline bool strictClose(JsonReader& r) {
         return strictFail(r, JSON_ERROR_MISMATCHED_BRACKET, JSON_ERROR_MISMATCHED_BRACKET_MSG);
     if (!consumeAndSkipWhiteSpace(r)) return stopped(r);
     --r.strictLevel;
-    if (object) {
-        --r.objectDepth;
-        r.nodeType = JSON_NODE_END_OBJECT;
-    } else {
-        --r.arrayDepth;
-        r.nodeType = JSON_NODE_END_ARRAY;
-    }
+    closedContainer(r, object);
     r.strictExpect = STRICT_SEPARATOR;
     return true;
 }
