@@ -131,33 +131,27 @@ struct SourceProbe {
 
 namespace detail {
 
+// The in-memory source of type `Text` (with or without its shortcuts).
+template <class Text, class Fn>
+bool withTextSource(Document& doc, Watchdog& dog, SourceProbe& probe, Fn&& fn) {
+    CountedSource<Text> s(dog);
+    FUZZ_REQUIRE(s.open(doc.text()), "cannot attach the in-memory source");
+    probe.source = &s;
+    probe.inputBytes = doc.textLength();
+    probe.textBegin = doc.text();
+    probe.memory = &s;
+    fn(static_cast<lex::LexSource&>(s), probe);
+    s.close();
+    return true;
+}
+
 template <unsigned long long N, class Fn>
 bool withSourceOf(Document& doc, unsigned kind, Watchdog& dog, Fn&& fn) {
     SourceProbe probe;
     probe.captureCapacity = N - 1;
     switch (kind) {
-        case SOURCE_MEMORY: {
-            CountedSource<lex::StaticSZLexSource<N>> s(dog);
-            FUZZ_REQUIRE(s.open(doc.text()), "cannot attach the in-memory source");
-            probe.source = &s;
-            probe.inputBytes = doc.textLength();
-            probe.textBegin = doc.text();
-            probe.memory = &s;
-            fn(static_cast<lex::LexSource&>(s), probe);
-            s.close();
-            return true;
-        }
-        case SOURCE_SLOW_MEMORY: {
-            CountedSource<SlowTextSource<N>> s(dog);
-            FUZZ_REQUIRE(s.open(doc.text()), "cannot attach the in-memory source");
-            probe.source = &s;
-            probe.inputBytes = doc.textLength();
-            probe.textBegin = doc.text();
-            probe.memory = &s;
-            fn(static_cast<lex::LexSource&>(s), probe);
-            s.close();
-            return true;
-        }
+        case SOURCE_MEMORY: return withTextSource<lex::StaticSZLexSource<N>>(doc, dog, probe, fn);
+        case SOURCE_SLOW_MEMORY: return withTextSource<SlowTextSource<N>>(doc, dog, probe, fn);
         case SOURCE_MAPPED: {
             // An empty file cannot be mapped.
             if (doc.size() == 0) return false;
