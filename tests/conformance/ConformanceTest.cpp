@@ -10,32 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ConformanceSuite.h"
 #include "ReaderTrace.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using Document = testsupport::SuiteDocument;
 
-struct Document {
-    std::string name;
-    std::string text;
-};
-
-const std::vector<Document>& suite() {
-    static const std::vector<Document> docs = [] {
-        std::vector<Document> out;
-        for (const auto& entry : fs::directory_iterator(PULLJSON_CONFORMANCE_DIR)) {
-            if (entry.path().extension() != ".json") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            out.push_back(
-                {entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {})});
-        }
-        std::sort(
-            out.begin(), out.end(), [](const Document& a, const Document& b) { return a.name < b.name; });
-        return out;
-    }();
-    return docs;
-}
+const std::vector<Document>& suite() { return testsupport::conformanceSuite(); }
 
 TEST(Conformance, SuiteIsPresent) { EXPECT_GT(suite().size(), 300u); }
 

@@ -6,13 +6,11 @@
 // cannot be mapped.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ConformanceSuite.h"
 #include "TempFile.h"
 #include "json/JsonReader.h"
 #include "lex/FileLexSource.h"
@@ -20,8 +18,6 @@
 #include "lex/SZLexSource.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // What a run delivered, node by node, and where it stopped.
 std::string describeEnd(const json::JsonReader& r) {
@@ -82,18 +78,13 @@ void expectSourcesAgree(const std::string& name, const std::string& text) {
 }
 
 TEST(Conformance, EverySourceReadsEveryDocumentAlike) {
-    unsigned documents = 0;
-    for (const auto& entry : fs::directory_iterator(PULLJSON_CONFORMANCE_DIR)) {
-        if (entry.path().extension() != ".json") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
-        const std::string name = entry.path().filename().string();
-        expectSourcesAgree<5>(name, text);
-        expectSourcesAgree<25>(name, text);
-        expectSourcesAgree<4096>(name, text);
-        ++documents;
+    const std::vector<testsupport::SuiteDocument>& suite = testsupport::conformanceSuite();
+    for (const testsupport::SuiteDocument& d : suite) {
+        expectSourcesAgree<5>(d.name, d.text);
+        expectSourcesAgree<25>(d.name, d.text);
+        expectSourcesAgree<4096>(d.name, d.text);
     }
-    EXPECT_GT(documents, 300U);
+    EXPECT_GT(suite.size(), 300U);
 }
 
 }  // namespace
