@@ -7,6 +7,7 @@
 
 #include "detail/PoolObjects.h"
 #include "json/JsonReader.h"
+#include "lex/detail/Utf8Lead.h"
 
 namespace json {
 
@@ -23,29 +24,18 @@ constexpr char EXPECTED_STEP[] = "expected '$', '.' or '['";
 unsigned long long utf8Length(const unsigned char* p, unsigned long long left) {
     const unsigned char lead = p[0];
     if (lead < 0x80) return 1;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    unsigned long long needed;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        needed = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        needed = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        needed = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (needed > left) return 0;
-    for (unsigned long long i = 1; i < needed; ++i) {
+    int low;
+    int high;
+    if (!lex::detail::wellFormedLead(lead, low, high)) return 0;
+    int continuations;
+    lex::detail::leadBits(lead, continuations);
+    if (static_cast<unsigned long long>(continuations) >= left) return 0;
+    for (int i = 1; i <= continuations; ++i) {
         if (p[i] < low || p[i] > high) return 0;
         low = 0x80;
         high = 0xBF;
     }
-    return needed;
+    return static_cast<unsigned long long>(continuations) + 1;
 }
 
 int hexDigit(char c) {

@@ -300,6 +300,19 @@ inline StringRun takeStringRun(
     }
 }
 
+// An opening bracket (current) and the whitespace after it: the container's
+// node, as readAnyOpen gives it. False, changing nothing, where the bytes
+// held end first.
+template <class Walker>
+inline bool takeOpening(Walker& w, JsonReader& r, bool object) {
+    if (!w.advance() || !w.passWhiteSpace()) return false;
+    w.commit();
+    r.lastError = 0;
+    r.valueType = JSON_TYPE_UNDEFINED;
+    openedContainer(r, object);
+    return true;
+}
+
 // The next chunk of a string value whose chunk is current (readValuePart),
 // where it ends at the string's closing quote or fills the buffer.
 // With `Strict` a raw control character is the general path's to refuse.
@@ -413,15 +426,7 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
     // A value starts here, as readAnyOpen notes: a chunk of it is its first.
     r.laterChunk = false;
     const int c = w.ch();
-    if (c == '{' || c == '[') {
-        if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
-        w.commit();
-        r.lastError = 0;
-        r.valueType = JSON_TYPE_UNDEFINED;
-        const bool object = c == '{';
-        openedContainer(r, object);
-        return InPlaceStep::DONE;
-    }
+    if (c == '{' || c == '[') return takeOpening(w, r, c == '{') ? InPlaceStep::DONE : InPlaceStep::REFUSED;
     if (c == '"') {
         char* bytes;
         unsigned long long* length;
@@ -562,14 +567,9 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
     if (name && c != '"') return InPlaceStep::REFUSED;
     r.laterChunk = false;
     if (c == '{' || c == '[') {
-        if (r.strictLevel >= JSON_STRICT_MAX_DEPTH || !w.advance() || !w.passWhiteSpace())
+        if (r.strictLevel >= JSON_STRICT_MAX_DEPTH || !takeOpening(w, r, c == '{'))
             return InPlaceStep::REFUSED;
-        w.commit();
-        r.lastError = 0;
-        r.valueType = JSON_TYPE_UNDEFINED;
-        const bool object = c == '{';
-        openedContainer(r, object);
-        pushStrictLevel(r, object);
+        pushStrictLevel(r, c == '{');
         return InPlaceStep::DONE;
     }
     if (c == '"') {
