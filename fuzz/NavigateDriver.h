@@ -155,13 +155,15 @@ constexpr std::size_t NAVIGATE_PROGRAM_LENGTH = 8;
 
 // The fuzz-navigate target. `mode` % 8: 0 to 3 one query's calls, 4 the
 // benchmark's own query functions (where they are built in; else all four
-// call sequences), 5 to 7 `program`.
+// call sequences), 5 to 7 `program`; bit 3 of `mode` runs the calls on a
+// strict reader (the benchmark's functions keep their own).
 inline void fuzzNavigate(
     Document& doc, unsigned kind, unsigned captureIndex, unsigned mode, const std::uint8_t* program) {
     RunContext& context = runContext();
     context.driver = "navigate";
+    const unsigned char options = (mode & 8U) != 0 ? json::JSON_READ_STRICT : json::JSON_READ_LENIENT;
+    context.mode = mode % 16;
     mode %= 8;
-    context.mode = mode;
     // A program may make several passes, each consuming at least a byte.
     const unsigned callsPerByte = mode >= 5 ? 16 : 4;
     const unsigned second = comparableKindForNavigation(doc, kind);
@@ -170,7 +172,7 @@ inline void fuzzNavigate(
             Watchdog dog(doc.size(), callsPerByte);
             return withSource(
                 doc, k, captureIndex, dog, [&](lex::LexSource& source, const SourceProbe& probe) {
-                    CheckedReader c(source, probe, dog);
+                    CheckedReader c(source, probe, dog, options);
                     calls(c);
                     c.readToEnd();
                     end = RunEnd::of(c);

@@ -244,6 +244,25 @@ TEST(StrictRead, MultipleRootsAreCompleteValuesOneAfterAnother) {
 }
 
 // The lenient default goes on accepting what it always accepted.
+// A refused call between the chunks of a value records its error without
+// stopping reading; the next chunk clears it, as every read() does.
+TEST(StrictRead, TheChunkAfterARefusedCallClearsItsError) {
+    lex::StaticSZLexSource<6> s;
+    s.open("[1234567890123]");
+    json::JsonReader r(s, json::JSON_READ_STRICT);
+    ASSERT_TRUE(r.read());
+    ASSERT_TRUE(r.read());
+    ASSERT_EQ(r.nodeType, json::JSON_NODE_VALUE_PART);
+    EXPECT_FALSE(r.skipToField(nullptr, json::JSON_SCOPE_FOLLOWING));
+    EXPECT_EQ(r.lastError, json::JSON_ERROR_INVALID_ARGUMENT);
+    ASSERT_TRUE(r.read());
+    EXPECT_EQ(r.lastError, 0);
+    while (r.read()) {
+    }
+    EXPECT_EQ(r.nodeType, json::JSON_NODE_END_DOCUMENT);
+    EXPECT_EQ(r.lastError, 0);
+}
+
 TEST(StrictRead, TheLenientDefaultIsUnchanged) {
     for (const char* d :
          {"[\"a\" \"b\"]", "{\"a\":\"x\" \"b\":2}", "[1]]", "{}}", "[][]", "[\"a\tb\"]", ""}) {

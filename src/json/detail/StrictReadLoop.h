@@ -304,6 +304,7 @@ inline bool strictStep(JsonReader& r, StrictNames* names) {
             if (!nonCurrent(s) && (s.ch == ']' || s.ch == '}')) return strictClose(r);
             return strictName(r, names);
         case STRICT_VALUE_PART:
+            r.lastError = 0;
             if (!r.readValuePartAs<true>()) return stopped(r);
             if (r.nodeType != JSON_NODE_VALUE_PART) r.strictExpect = STRICT_SEPARATOR;
             return true;
