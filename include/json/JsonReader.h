@@ -247,10 +247,13 @@ public:
     // that does not fit gives JSON_ERROR_OUT_OF_MEMORY, more than
     // JSON_MAX_DEPTH nested containers JSON_ERROR_TOO_DEEP, a broken member
     // or separator inside a container the reader's own error; what was
-    // allocated before stays in the pool. On a chunk other than a value's
-    // first it refuses with JSON_ERROR_INVALID_ARGUMENT, reading nothing
-    // (the rest of a value is not the value; see skipValueRest and
-    // joinValue in JsonNavigation.h).
+    // allocated before stays in the pool. The pool is asked for all of its
+    // free room at once and given back (unalloc) what the tree did not use;
+    // a piece that does not fit is then asked of it alone, so it is left,
+    // and refuses, as one alloc per piece would have left it. On a chunk
+    // other than a value's first it refuses with JSON_ERROR_INVALID_ARGUMENT,
+    // reading nothing (the rest of a value is not the value; see
+    // skipValueRest and joinValue in JsonNavigation.h).
     bool parseSubtree(mem::MemoryPool& pool, JsonElement& element);
     // `nested` true (extraction): after the value only one comma is passed,
     // the source then on the next sibling or the enclosing bracket, and the
