@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "detail/HexDigit.h"
 #include "detail/PoolObjects.h"
 #include "json/JsonReader.h"
 #include "lex/detail/Utf8Lead.h"
@@ -36,13 +37,6 @@ unsigned long long utf8Length(const unsigned char* p, unsigned long long left) {
         high = 0xBF;
     }
     return static_cast<unsigned long long>(continuations) + 1;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool endsBareName(char c) { return c == '\0' || std::strchr(".[]\"'", c) != nullptr; }
@@ -167,7 +161,8 @@ private:
         value = 0;
         for (int i = 0; i < 4; ++i) {
             // A NUL is no digit, so the scan never passes the text's end.
-            const int d = hexDigit(text_[at_ + static_cast<unsigned long long>(i)]);
+            const int d =
+                detail::hexDigit(static_cast<unsigned char>(text_[at_ + static_cast<unsigned long long>(i)]));
             if (d < 0) return false;
             value = value * 16 + static_cast<unsigned>(d);
         }

@@ -1,6 +1,7 @@
 // Whitespace, string characters and escapes.
 #include "detail/ByteRuns.h"
 #include "detail/ByteWalker.h"
+#include "detail/HexDigit.h"
 #include "json/JsonUtility.h"
 
 namespace json {
@@ -11,13 +12,6 @@ bool JsonUtility::skipWhiteSpace(lex::LexSource& source) {
 }
 
 namespace {
-
-inline int hexDigit(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // A malformed escape: `why` in `codePoint`, unless the source failed or the
 // input ended while it was read (then 0: the string is cut, not malformed).
@@ -31,7 +25,7 @@ inline bool malformedEscape(const lex::LexSource& source, int& codePoint, int wh
 bool JsonUtility::decodeUnicodeEscape(lex::LexSource& source, int& value) {
     value = 0;
     for (int i = 0; i < 4; ++i) {
-        int d = hexDigit(source.ch);
+        int d = detail::hexDigit(source.ch);
         if (d < 0) return false;
         value = value * 16 + d;
         if (!source.advanceImpl() && i < 3) return false;

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "ByteRuns.h"
+#include "HexDigit.h"
 #include "LiteralInPlace.h"
 #include "NumberDigits.h"
 #include "NumberValue.h"
@@ -117,18 +118,11 @@ private:
     unsigned long long position_ = 0;
 };
 
-inline int hexValue(unsigned char c) {
-    if (static_cast<unsigned>(c - '0') <= 9U) return c - '0';
-    const unsigned lower = c | 0x20U;
-    if (lower - 'a' <= 5U) return static_cast<int>(lower - 'a' + 10);
-    return -1;
-}
-
 // The four hex digits at `p` (held), or -1.
 inline int hexQuad(const char* p) {
     int v = 0;
     for (int i = 0; i < 4; ++i) {
-        const int d = hexValue(static_cast<unsigned char>(p[i]));
+        const int d = hexDigit(static_cast<unsigned char>(p[i]));
         if (d < 0) return -1;
         v = v * 16 + d;
     }
@@ -300,6 +294,81 @@ inline StringRun takeStringRun(
     }
 }
 
+// A number (`number`) or literal starting at the current character `c`,
+// lexed whole in place into the emptied capture buffer as readAnyOpen's
+// lexers would, with the provisional value type it gives; with `delimited`
+// only where whitespace, a comma or a closing bracket follows. False, with
+// nothing else changed, where those lexers must take it.
+inline bool lexScalarInPlace(JsonReader& r, int c, bool number, bool delimited) {
+    lex::LexSource& s = *r.source;
+    JsonLexState& st = r.lexState;
+    st.step = 0;
+    s.emptyCapture();
+    if (number) {
+        if (!lexNumberInPlace(s, st, delimited)) return false;
+        r.valueType = JSON_TYPE_INTEGER;
+        return true;
+    }
+    st.status = 0;
+    if (!lexLiteralInPlace(s, st, delimited)) return false;
+    r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
+    return true;
+}
+
+// Where a string stands, for takeStringNode: whether a ":" after it makes
+// it a name, and whether it must have one. One that must, or may and
+// stands in an object, is no value to chunk: the general path refuses a
+// name too long for the buffer whole.
+struct StringRole {
+    bool colonAllowed;
+    bool colonRequired;
+};
+
+// A string from its opening quote (current), as readAnyOpen reads it into
+// the emptied capture buffer: a value or name whole, the whitespace and ":"
+// after it passed (the node JSON_NODE_VALUE or JSON_NODE_FIELD), or a
+// value's first chunk (JSON_NODE_VALUE_PART, the refused character current
+// with LEX_STATE_OUT_OF_MEMORY). REFUSED, with only the buffer's bytes
+// written, for everything the general path must judge.
+template <class Bytes, class Walker>
+inline InPlaceStep takeStringNode(const Walker& w, JsonReader& r, const StringRole& role) {
+    lex::LexSource& s = *r.source;
+    char* bytes;
+    unsigned long long* length;
+    if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
+    const unsigned long long capacity = s.captureRoom() + *length;
+    const char* p = w.next();
+    std::size_t taken = 0;
+    int cp = 0;
+    int bytesOfCp = 0;
+    const StringRun run = takeStringRun<Walker, Bytes>(w, p, bytes, capacity, false, taken, cp, bytesOfCp);
+    if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
+    Walker after = w;
+    if (run == StringRun::FULL) {
+        if (role.colonRequired || (role.colonAllowed && inObject(r))) return InPlaceStep::REFUSED;
+        after.standOn(p, cp, bytesOfCp);
+        s.state = lex::LEX_STATE_OUT_OF_MEMORY;
+        r.errorPosition = w.position() - 1;  // the opening quote, for a ":" after the last chunk
+        r.lexState.status = 0;
+        r.nodeType = JSON_NODE_VALUE_PART;
+    } else {
+        // At the closing quote: the character after it becomes current.
+        if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return InPlaceStep::REFUSED;
+        after.standOn(p + 1, static_cast<unsigned char>(p[1]), 1);
+        if (!after.passWhiteSpace()) return InPlaceStep::REFUSED;
+        const bool field = after.ch() == ':';
+        if (field ? !role.colonAllowed || !after.advance() || !after.passWhiteSpace() : role.colonRequired)
+            return InPlaceStep::REFUSED;
+        r.nodeType = field ? JSON_NODE_FIELD : JSON_NODE_VALUE;
+    }
+    bytes[taken] = '\0';
+    *length = taken;
+    after.commit();
+    r.lastError = 0;
+    r.valueType = JSON_TYPE_STRING;
+    return InPlaceStep::DONE;
+}
+
 // An opening bracket (current) and the whitespace after it: the container's
 // node, as readAnyOpen gives it. False, changing nothing, where the bytes
 // held end first.
@@ -428,51 +497,7 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
     const int c = w.ch();
     if (c == '{' || c == '[') return takeOpening(w, r, c == '{') ? InPlaceStep::DONE : InPlaceStep::REFUSED;
     if (c == '"') {
-        char* bytes;
-        unsigned long long* length;
-        if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
-        const unsigned long long capacity = s.captureRoom() + *length;
-        const char* p = w.next();
-        std::size_t taken = 0;
-        int cp = 0;
-        int bytesOfCp = 0;
-        const StringRun run = takeStringRun(w, p, bytes, capacity, false, taken, cp, bytesOfCp);
-        if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
-        auto after = w;
-        if (run == StringRun::FULL) {
-            // A value too long for the buffer goes out in chunks, the
-            // refused character current; a name is refused whole, there.
-            if (nameExpected || (fieldAllowed && inObject(r))) return InPlaceStep::REFUSED;
-            after.standOn(p, cp, bytesOfCp);
-            bytes[taken] = '\0';
-            *length = taken;
-            after.commit();
-            s.state = lex::LEX_STATE_OUT_OF_MEMORY;
-            r.lastError = 0;
-            r.errorPosition = w.position() - 1;  // the opening quote, for a ":" after the last chunk
-            r.lexState.status = 0;
-            r.nodeType = JSON_NODE_VALUE_PART;
-            r.valueType = JSON_TYPE_STRING;
-            return InPlaceStep::DONE;
-        }
-        // At the closing quote: the character after it becomes current.
-        if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return InPlaceStep::REFUSED;
-        after.standOn(p + 1, static_cast<unsigned char>(p[1]), 1);
-        if (!after.passWhiteSpace()) return InPlaceStep::REFUSED;
-        bool field = false;
-        if (after.ch() == ':') {
-            if (!fieldAllowed || !after.advance() || !after.passWhiteSpace()) return InPlaceStep::REFUSED;
-            field = true;
-        } else if (nameExpected) {
-            return InPlaceStep::REFUSED;
-        }
-        bytes[taken] = '\0';
-        *length = taken;
-        after.commit();
-        r.lastError = 0;
-        r.valueType = JSON_TYPE_STRING;
-        r.nodeType = field ? JSON_NODE_FIELD : JSON_NODE_VALUE;
-        return InPlaceStep::DONE;
+        return takeStringNode<PlainStringBytes>(w, r, StringRole{fieldAllowed, nameExpected});
     }
     // Anything else starts at the current character, the separator passed.
     w.commit();
@@ -483,18 +508,8 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
     if (!number && c != 't' && c != 'f' && c != 'n') return InPlaceStep::AT_VALUE;
     // A number or literal lexed in place; what follows it is the general
     // path's to judge.
+    if (!lexScalarInPlace(r, c, number, false)) return InPlaceStep::AT_VALUE;
     JsonLexState& st = r.lexState;
-    st.step = 0;
-    if (number) {
-        s.emptyCapture();
-        if (!lexNumberInPlace(s, st)) return InPlaceStep::AT_VALUE;
-        r.valueType = JSON_TYPE_INTEGER;  // provisional, as readAnyOpen has it
-    } else {
-        st.status = 0;
-        s.emptyCapture();
-        if (!lexLiteralInPlace(s, st)) return InPlaceStep::AT_VALUE;
-        r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
-    }
     // A terminator right after it (the in-place lexers leave the source on
     // an ASCII character it holds) ends the node; anything else is the
     // general path's to judge.
@@ -573,50 +588,13 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
         return InPlaceStep::DONE;
     }
     if (c == '"') {
-        char* bytes;
-        unsigned long long* length;
-        if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
-        const unsigned long long capacity = s.captureRoom() + *length;
-        const char* p = w.next();
-        std::size_t taken = 0;
-        int cp = 0;
-        int bytesOfCp = 0;
-        const StringRun run = takeStringRun<StepBytes<Bounded>, StrictStringBytes>(
-            w, p, bytes, capacity, false, taken, cp, bytesOfCp);
-        if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
-        if (run == StringRun::FULL) {
-            // A value too long for the buffer goes out in chunks, as the
-            // general step sends it; a name too long is refused there.
-            if (name) return InPlaceStep::REFUSED;
-            auto full = w;
-            full.standOn(p, cp, bytesOfCp);
-            bytes[taken] = '\0';
-            *length = taken;
-            full.commit();
-            s.state = lex::LEX_STATE_OUT_OF_MEMORY;
-            r.lastError = 0;
-            r.errorPosition = w.position() - 1;
-            r.lexState.status = 0;
-            r.nodeType = JSON_NODE_VALUE_PART;
-            r.valueType = JSON_TYPE_STRING;
-            r.strictExpect = STRICT_VALUE_PART;
-            return InPlaceStep::DONE;
+        const InPlaceStep step = takeStringNode<StrictStringBytes>(w, r, StringRole{name, name});
+        if (step == InPlaceStep::DONE) {
+            r.strictExpect = r.nodeType == JSON_NODE_VALUE_PART ? STRICT_VALUE_PART
+                             : name                             ? STRICT_MEMBER_VALUE
+                                                                : STRICT_SEPARATOR;
         }
-        if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return InPlaceStep::REFUSED;
-        auto after = w;
-        after.standOn(p + 1, static_cast<unsigned char>(p[1]), 1);
-        if (!after.passWhiteSpace()) return InPlaceStep::REFUSED;
-        // A name needs its ":", a value must not have one.
-        if ((after.ch() == ':') != name) return InPlaceStep::REFUSED;
-        if (name && (!after.advance() || !after.passWhiteSpace())) return InPlaceStep::REFUSED;
-        bytes[taken] = '\0';
-        *length = taken;
-        after.commit();
-        r.lastError = 0;
-        r.valueType = JSON_TYPE_STRING;
-        r.nodeType = name ? JSON_NODE_FIELD : JSON_NODE_VALUE;
-        r.strictExpect = name ? STRICT_MEMBER_VALUE : STRICT_SEPARATOR;
-        return InPlaceStep::DONE;
+        return step;
     }
     // Anything else is a value's start, the separator passed.
     const bool number = c == '-' || (c >= '0' && c <= '9');
@@ -624,17 +602,8 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
     w.commit();
     r.lastError = 0;
     r.strictExpect = expect;
+    if (!lexScalarInPlace(r, c, number, true)) return InPlaceStep::AT_VALUE;
     JsonLexState& st = r.lexState;
-    st.step = 0;
-    s.emptyCapture();
-    if (number) {
-        if (!lexNumberInPlace(s, st, true)) return InPlaceStep::AT_VALUE;
-        r.valueType = JSON_TYPE_INTEGER;
-    } else {
-        st.status = 0;
-        if (!lexLiteralInPlace(s, st, true)) return InPlaceStep::AT_VALUE;
-        r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
-    }
     // Whitespace, a comma or a closing bracket follows: the token is whole,
     // and the separator step judges what comes after the whitespace.
     if (!skipWhiteSpace(s)) {
