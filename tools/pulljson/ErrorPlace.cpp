@@ -86,6 +86,16 @@ unsigned long long stopOffset(const json::JsonReader& reader) {
     return reader.lastError != 0 ? reader.errorPosition : json::characterOffset(*reader.source);
 }
 
+int reportFailureOrPool(
+    const json::JsonReader& reader, const char* path, bool poolRefused, unsigned long long poolBytes) {
+    if (reader.lastError == json::JSON_ERROR_OUT_OF_MEMORY && poolRefused) {
+        if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
+        std::fprintf(stderr, "pulljson: pool of %llu bytes too small (see --pool)\n", poolBytes);
+        return EXIT_DOCUMENT_ERROR;
+    }
+    return reportReaderFailure(reader, path);
+}
+
 std::string describePlace(const ErrorPlace& place) {
     std::string text = "byte " + std::to_string(place.position);
     if (place.located) {

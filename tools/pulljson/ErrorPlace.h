@@ -78,6 +78,12 @@ std::string describePlace(const ErrorPlace& place);
 // or a mapped input changed (both reported once, where they are noticed).
 int reportReaderFailure(const json::JsonReader& reader, const char* path);
 
+// reportReaderFailure, except where the failure is the pool's: the pool of
+// `poolBytes` refused a value (`poolRefused`), which is said with a pointer
+// to --pool (EXIT_DOCUMENT_ERROR).
+int reportFailureOrPool(
+    const json::JsonReader& reader, const char* path, bool poolRefused, unsigned long long poolBytes);
+
 // Whether the reader recorded a failure (an error code or the error node).
 inline bool readerFailed(const json::JsonReader& reader) {
     return reader.lastError != 0 || reader.nodeType == json::JSON_NODE_ERROR;

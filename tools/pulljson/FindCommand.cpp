@@ -101,12 +101,7 @@ int printInside(const json::JsonElement& e, const std::string& prefix, const Fin
 }
 
 int poolFailure(const json::JsonReader& reader, const FindJob& job) {
-    if (reader.lastError == json::JSON_ERROR_OUT_OF_MEMORY && job.pool.refused) {
-        if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
-        std::fprintf(stderr, "pulljson: pool of %llu bytes too small (see --pool)\n", job.pool.storageSize);
-        return EXIT_DOCUMENT_ERROR;
-    }
-    return reportReaderFailure(reader, job.path);
+    return reportFailureOrPool(reader, job.path, job.pool.refused, job.pool.storageSize);
 }
 
 // Writes `line` (the hit's prefix so far) with the field value the reader

@@ -245,12 +245,7 @@ private:
 };
 
 int queryFailure(const json::JsonReader& reader, const GetJob& job) {
-    if (reader.lastError == json::JSON_ERROR_OUT_OF_MEMORY && job.pool.refused) {
-        if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
-        std::fprintf(stderr, "pulljson: pool of %llu bytes too small (see --pool)\n", job.pool.storageSize);
-        return EXIT_DOCUMENT_ERROR;
-    }
-    return reportReaderFailure(reader, job.file);
+    return reportFailureOrPool(reader, job.file, job.pool.refused, job.pool.storageSize);
 }
 
 // Answers the paths over the value the reader stands on (or the first);
