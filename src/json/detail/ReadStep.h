@@ -330,7 +330,7 @@ struct StringRole {
 // value's first chunk (JSON_NODE_VALUE_PART, the refused character current
 // with LEX_STATE_OUT_OF_MEMORY). REFUSED, with only the buffer's bytes
 // written, for everything the general path must judge.
-template <class Bytes, class Walker>
+template <class Walker>
 inline InPlaceStep takeStringNode(const Walker& w, JsonReader& r, const StringRole& role) {
     lex::LexSource& s = *r.source;
     char* bytes;
@@ -341,7 +341,7 @@ inline InPlaceStep takeStringNode(const Walker& w, JsonReader& r, const StringRo
     std::size_t taken = 0;
     int cp = 0;
     int bytesOfCp = 0;
-    const StringRun run = takeStringRun<Walker, Bytes>(w, p, bytes, capacity, false, taken, cp, bytesOfCp);
+    const StringRun run = takeStringRun(w, p, bytes, capacity, false, taken, cp, bytesOfCp);
     if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
     Walker after = w;
     if (run == StringRun::FULL) {
@@ -497,7 +497,7 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
     const int c = w.ch();
     if (c == '{' || c == '[') return takeOpening(w, r, c == '{') ? InPlaceStep::DONE : InPlaceStep::REFUSED;
     if (c == '"') {
-        return takeStringNode<PlainStringBytes>(w, r, StringRole{fieldAllowed, nameExpected});
+        return takeStringNode(w, r, StringRole{fieldAllowed, nameExpected});
     }
     // Anything else starts at the current character, the separator passed.
     w.commit();
@@ -587,14 +587,53 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
         pushStrictLevel(r, c == '{');
         return InPlaceStep::DONE;
     }
+    // PERF NOTE: the strict string step spelled out, not takeStringNode:
+    // through that one strict reading took 1.7% more instructions.
     if (c == '"') {
-        const InPlaceStep step = takeStringNode<StrictStringBytes>(w, r, StringRole{name, name});
-        if (step == InPlaceStep::DONE) {
-            r.strictExpect = r.nodeType == JSON_NODE_VALUE_PART ? STRICT_VALUE_PART
-                             : name                             ? STRICT_MEMBER_VALUE
-                                                                : STRICT_SEPARATOR;
+        char* bytes;
+        unsigned long long* length;
+        if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
+        const unsigned long long capacity = s.captureRoom() + *length;
+        const char* p = w.next();
+        std::size_t taken = 0;
+        int cp = 0;
+        int bytesOfCp = 0;
+        const StringRun run = takeStringRun<StepBytes<Bounded>, StrictStringBytes>(
+            w, p, bytes, capacity, false, taken, cp, bytesOfCp);
+        if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
+        if (run == StringRun::FULL) {
+            // A value too long for the buffer goes out in chunks, as the
+            // general step sends it; a name too long is refused there.
+            if (name) return InPlaceStep::REFUSED;
+            auto full = w;
+            full.standOn(p, cp, bytesOfCp);
+            bytes[taken] = '\0';
+            *length = taken;
+            full.commit();
+            s.state = lex::LEX_STATE_OUT_OF_MEMORY;
+            r.lastError = 0;
+            r.errorPosition = w.position() - 1;
+            r.lexState.status = 0;
+            r.nodeType = JSON_NODE_VALUE_PART;
+            r.valueType = JSON_TYPE_STRING;
+            r.strictExpect = STRICT_VALUE_PART;
+            return InPlaceStep::DONE;
         }
-        return step;
+        if (!w.held(p + 1) || static_cast<unsigned char>(p[1]) >= 0x80) return InPlaceStep::REFUSED;
+        auto after = w;
+        after.standOn(p + 1, static_cast<unsigned char>(p[1]), 1);
+        if (!after.passWhiteSpace()) return InPlaceStep::REFUSED;
+        // A name needs its ":", a value must not have one.
+        if ((after.ch() == ':') != name) return InPlaceStep::REFUSED;
+        if (name && (!after.advance() || !after.passWhiteSpace())) return InPlaceStep::REFUSED;
+        bytes[taken] = '\0';
+        *length = taken;
+        after.commit();
+        r.lastError = 0;
+        r.valueType = JSON_TYPE_STRING;
+        r.nodeType = name ? JSON_NODE_FIELD : JSON_NODE_VALUE;
+        r.strictExpect = name ? STRICT_MEMBER_VALUE : STRICT_SEPARATOR;
+        return InPlaceStep::DONE;
     }
     // Anything else is a value's start, the separator passed.
     const bool number = c == '-' || (c >= '0' && c <= '9');
