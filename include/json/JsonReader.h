@@ -138,10 +138,25 @@ public:
 
     // Whether value() has text: a value, a field name, a chunk, the end of a
     // chunked number or literal, or an error message.
-    bool hasValue() const;
-    // The current node's text (capture buffer), or null. Invalidated by the
-    // next call that reads, skips, seeks or records an error.
-    const char* value() const;
+    bool hasValue() const {
+        switch (nodeType) {
+            case JSON_NODE_ERROR:
+            case JSON_NODE_VALUE:
+            case JSON_NODE_FIELD:
+            case JSON_NODE_VALUE_PART: return true;
+            case JSON_NODE_END_VALUE_PART:
+                // A number or literal ends with its last chunk of text (null
+                // included, or its last letters would be lost); a string with
+                // nothing.
+                return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ||
+                       valueType == JSON_TYPE_BOOLEAN || valueType == JSON_TYPE_NULL || lastError != 0;
+            default: return lastError != 0;
+        }
+    }
+    // The current node's text (capture buffer), or null; its length is the
+    // source's captureSize(). Invalidated by the next call that reads,
+    // skips, seeks or records an error.
+    const char* value() const { return hasValue() ? source->capturedText() : nullptr; }
     // The current number as an integer, or 0; 0 too while an error is
     // recorded. An integer within int64 exactly; a real (or an integer
     // beyond int64) truncated toward zero and held at INT64_MIN / INT64_MAX,
@@ -153,9 +168,14 @@ public:
     // set), a subnormal or signed zero below it. The one exception: a number
     // of more than 19 significant digits that arrived in chunks may be one
     // unit in the last place off, as only its first 19 digits are kept.
-    double realValue() const;
+    double realValue() const {
+        if (lastError != 0 || !hasValue()) return 0.0;
+        return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.real : 0.0;
+    }
     // Whether the current value is the literal true.
-    bool booleanValue() const;
+    bool booleanValue() const {
+        return hasValue() && valueType == JSON_TYPE_BOOLEAN && lexState.status == JSON_LEX_TRUE;
+    }
 
     // --- read loop --------------------------------------------------------
 

@@ -116,9 +116,10 @@ public:
         }
     }
 
-    // The capture operations the lexers use per character: the same as
-    // captureCapacity() - captureSize(), appendCapture() and clearCapture(),
-    // without a virtual call when the capture half has offered its buffer.
+    // The capture operations the lexers (and readers of every node) use:
+    // the same as captureCapacity() - captureSize(), appendCapture(),
+    // captureBuffer(), captureSize() and clearCapture(), without a virtual
+    // call when the capture half has offered its buffer.
     unsigned long long captureRoom() const {
         return captureLength != nullptr ? captureLimit - *captureLength : captureCapacity() - captureSize();
     }
@@ -129,6 +130,10 @@ public:
         }
         captureBytes[(*captureLength)++] = c;
         captureBytes[*captureLength] = '\0';
+    }
+    char* capturedText() { return captureBytes != nullptr ? captureBytes : captureBuffer(); }
+    unsigned long long capturedSize() const {
+        return captureLength != nullptr ? *captureLength : captureSize();
     }
     void emptyCapture() {
         if (captureLength == nullptr) {

@@ -46,36 +46,9 @@ void JsonReader::error(const lex::LexSource& failed) {
     }
 }
 
-bool JsonReader::hasValue() const {
-    switch (nodeType) {
-        case JSON_NODE_ERROR:
-        case JSON_NODE_VALUE:
-        case JSON_NODE_FIELD:
-        case JSON_NODE_VALUE_PART: return true;
-        case JSON_NODE_END_VALUE_PART:
-            // A number or literal ends with its last chunk of text (null
-            // included, or its last letters would be lost); a string with
-            // nothing.
-            return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ||
-                   valueType == JSON_TYPE_BOOLEAN || valueType == JSON_TYPE_NULL || lastError != 0;
-        default: return lastError != 0;
-    }
-}
-
-const char* JsonReader::value() const { return hasValue() ? source->captureBuffer() : nullptr; }
-
 long long JsonReader::integerValue() const {
     if (lastError != 0 || !hasValue()) return 0;
     return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.integer : 0;
-}
-
-double JsonReader::realValue() const {
-    if (lastError != 0 || !hasValue()) return 0.0;
-    return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.real : 0.0;
-}
-
-bool JsonReader::booleanValue() const {
-    return hasValue() && valueType == JSON_TYPE_BOOLEAN && lexState.status == JSON_LEX_TRUE;
 }
 
 }  // namespace json

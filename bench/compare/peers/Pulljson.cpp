@@ -209,10 +209,10 @@ Answer readAll(lex::LexSource& source) {
         switch (reader.nodeType) {
             case json::JSON_NODE_OBJECT: ++t.objects; break;
             case json::JSON_NODE_ARRAY: ++t.arrays; break;
-            case json::JSON_NODE_FIELD: t.key(source.captureSize()); break;
+            case json::JSON_NODE_FIELD: t.key(source.capturedSize()); break;
             case json::JSON_NODE_VALUE:
                 switch (reader.valueType) {
-                    case json::JSON_TYPE_STRING: t.string(source.captureSize()); break;
+                    case json::JSON_TYPE_STRING: t.string(source.capturedSize()); break;
                     case json::JSON_TYPE_INTEGER:
                         t.integer(static_cast<std::uint64_t>(reader.integerValue()));
                         break;
@@ -222,7 +222,7 @@ Answer readAll(lex::LexSource& source) {
                 break;
             case json::JSON_NODE_VALUE_PART:
                 // A string counts at its end node; its bytes come part by part.
-                if (reader.valueType == json::JSON_TYPE_STRING) t.stringBytes += source.captureSize();
+                if (reader.valueType == json::JSON_TYPE_STRING) t.stringBytes += source.capturedSize();
                 break;
             case json::JSON_NODE_END_VALUE_PART:
                 switch (reader.valueType) {
@@ -339,7 +339,7 @@ Answer extractRoot(lex::LexSource& source) {
 // --- the any-shape queries ---------------------------------------------------
 
 std::string_view captured(const lex::LexSource& source, const json::JsonReader& reader) {
-    return std::string_view(reader.value(), source.captureSize());
+    return std::string_view(reader.value(), source.capturedSize());
 }
 
 // The scalar value the reader stands on (or ends, after chunks), numbers

@@ -20,9 +20,8 @@ namespace detail {
 // With `delimited` it also returns false unless whitespace, a comma or a
 // closing bracket follows, so that a caller with stricter rules for what
 // follows can leave a literal run into other letters to the general path.
-inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st, bool delimited = false) {
-    InPlaceToken token;
-    if (!token.open(s)) return false;
+inline bool lexLiteralInPlace(
+    lex::LexSource& s, JsonLexState& st, const InPlaceToken& token, bool delimited) {
     const char* rest;
     unsigned long long n;
     unsigned char status;
@@ -62,6 +61,11 @@ inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st, bool delimite
     st.step = step & 0x0F;
     st.status = status & 0x03;
     return true;
+}
+
+inline bool lexLiteralInPlace(lex::LexSource& s, JsonLexState& st, bool delimited = false) {
+    InPlaceToken token;
+    return token.open(s) && lexLiteralInPlace(s, st, token, delimited);
 }
 
 }  // namespace detail

@@ -267,11 +267,13 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
 // nothing changed, and lexNumber takes it a character at a time. With
 // `delimited`, so is a number not followed by whitespace, a comma or a
 // closing bracket (a leading zero before a digit, say).
-inline bool lexNumberInPlace(lex::LexSource& s, JsonLexState& st, bool delimited = false) {
-    InPlaceToken token;
-    if (!token.open(s)) return false;
+inline bool lexNumberInPlace(lex::LexSource& s, JsonLexState& st, const InPlaceToken& token, bool delimited) {
     return token.end == nullptr ? lexNumberBytes<TerminatedBytes>(s, st, token, delimited)
                                 : lexNumberBytes<BoundedBytes>(s, st, token, delimited);
+}
+inline bool lexNumberInPlace(lex::LexSource& s, JsonLexState& st, bool delimited = false) {
+    InPlaceToken token;
+    return token.open(s) && lexNumberInPlace(s, st, token, delimited);
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 
 #include "ByteRuns.h"
 #include "HexDigit.h"
+#include "InPlaceToken.h"
 #include "LiteralInPlace.h"
 #include "NumberDigits.h"
 #include "NumberValue.h"
@@ -41,12 +42,15 @@ class StepBytes {
 public:
     // On a character the source stands on: an ASCII one, or with
     // `anyCharacter` any (a string's character the buffer refused).
-    bool open(lex::LexSource& s, bool anyCharacter = false) {
+    // `cursor` and `end` are what inputBytes() has just given.
+    bool open(lex::LexSource& s, const char** cursor, const char* end, bool anyCharacter = false) {
         if (!(s.state == lex::LEX_STATE_OK || (anyCharacter && s.state == lex::LEX_STATE_OUT_OF_MEMORY)) ||
-            (s.ch >= 0x80 && !anyCharacter) || !s.inputBytes(cursor_, end_) || (end_ != nullptr) != Bounded)
+            (s.ch >= 0x80 && !anyCharacter))
             return false;
         source_ = &s;
-        next_ = *cursor_;
+        cursor_ = cursor;
+        end_ = end;
+        next_ = *cursor;
         ch_ = s.ch;
         position_ = s.position;
         return true;
@@ -107,6 +111,11 @@ public:
         *cursor_ = next_;
         source_->ch = ch_;
         source_->position = position_;
+    }
+
+    // The committed state as a token's bytes, for the in-place lexers.
+    InPlaceToken token(char* bytes, unsigned long long* length) const {
+        return InPlaceToken{cursor_, Bounded ? end_ : nullptr, bytes, length};
     }
 
 private:
@@ -294,23 +303,46 @@ inline StringRun takeStringRun(
     }
 }
 
+// completeNumberValue; PERF NOTE: the commonest number, an integer within
+// int64, in line.
+inline bool completeNumberInPlace(JsonLexState& st, lex::LexSource& s) {
+    if (st.notation == JSON_NOTATION_PLAIN && st.scale == 0 && st.significand <= (1ULL << 63) - 1) {
+        const auto value = static_cast<long long>(st.significand);
+        st.integer = st.negative ? -value : value;
+        st.real = st.negative ? -static_cast<double>(value) : static_cast<double>(value);
+        return false;
+    }
+    return completeNumberValue(st, &s);
+}
+
 // A number (`number`) or literal starting at the current character `c`,
 // lexed whole in place into the emptied capture buffer as readAnyOpen's
 // lexers would, with the provisional value type it gives; with `delimited`
 // only where whitespace, a comma or a closing bracket follows. False, with
 // nothing else changed, where those lexers must take it.
-inline bool lexScalarInPlace(JsonReader& r, int c, bool number, bool delimited) {
+// The walker `w` has just been committed.
+template <class Walker>
+inline bool lexScalarInPlace(const Walker& w, JsonReader& r, int c, bool number, bool delimited) {
     lex::LexSource& s = *r.source;
     JsonLexState& st = r.lexState;
     st.step = 0;
-    s.emptyCapture();
+    char* bytes;
+    unsigned long long* length;
+    if (!s.captureInPlace(bytes, length)) {
+        s.emptyCapture();
+        return false;
+    }
+    // emptyCapture(), the source standing on a character.
+    bytes[0] = '\0';
+    *length = 0;
+    const InPlaceToken token = w.token(bytes, length);
     if (number) {
-        if (!lexNumberInPlace(s, st, delimited)) return false;
+        if (!lexNumberInPlace(s, st, token, delimited)) return false;
         r.valueType = JSON_TYPE_INTEGER;
         return true;
     }
     st.status = 0;
-    if (!lexLiteralInPlace(s, st, delimited)) return false;
+    if (!lexLiteralInPlace(s, st, token, delimited)) return false;
     r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
     return true;
 }
@@ -386,13 +418,13 @@ inline bool takeOpening(Walker& w, JsonReader& r, bool object) {
 // where it ends at the string's closing quote or fills the buffer.
 // With `Strict` a raw control character is the general path's to refuse.
 template <bool Bounded, bool Strict = false>
-inline InPlaceStep continueStringInPlace(JsonReader& r) {
+inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, const char* end) {
     using Bytes = typename std::conditional<Strict, StrictStringBytes, PlainStringBytes>::type;
     lex::LexSource& s = *r.source;
     StepBytes<Bounded> w;
     char* bytes;
     unsigned long long* length;
-    if (r.valueType != JSON_TYPE_STRING || r.lexState.status != 0 || !w.open(s, true) ||
+    if (r.valueType != JSON_TYPE_STRING || r.lexState.status != 0 || !w.open(s, cursor, end, true) ||
         !s.captureInPlace(bytes, length))
         return InPlaceStep::REFUSED;
     // The buffer is emptied for the chunk; the character it refused last
@@ -451,13 +483,14 @@ inline InPlaceStep continueStringInPlace(JsonReader& r) {
 // error, over the source's bytes. `fieldAllowed` and `nameExpected` are
 // written for AT_VALUE only: what readAnyOpen is to be called with.
 template <bool Bounded>
-inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& nameExpectedOut) {
-    if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace<Bounded>(r);
+inline InPlaceStep readStepOver(
+    JsonReader& r, const char** cursor, const char* end, bool& fieldAllowedOut, bool& nameExpectedOut) {
+    if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace<Bounded>(r, cursor, end);
     lex::LexSource& s = *r.source;
     bool fieldAllowed = false;
     bool nameExpected = false;
     StepBytes<Bounded> w;
-    if (!w.open(s)) return InPlaceStep::REFUSED;
+    if (!w.open(s, cursor, end)) return InPlaceStep::REFUSED;
     switch (r.nodeType) {
         case JSON_NODE_VALUE:
         case JSON_NODE_END_ARRAY:
@@ -508,14 +541,14 @@ inline InPlaceStep readStepOver(JsonReader& r, bool& fieldAllowedOut, bool& name
     if (!number && c != 't' && c != 'f' && c != 'n') return InPlaceStep::AT_VALUE;
     // A number or literal lexed in place; what follows it is the general
     // path's to judge.
-    if (!lexScalarInPlace(r, c, number, false)) return InPlaceStep::AT_VALUE;
+    if (!lexScalarInPlace(w, r, c, number, false)) return InPlaceStep::AT_VALUE;
     JsonLexState& st = r.lexState;
     // A terminator right after it (the in-place lexers leave the source on
     // an ASCII character it holds) ends the node; anything else is the
     // general path's to judge.
     const int after = s.ch;
     if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
-    if (number) r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    if (number) r.valueType = completeNumberInPlace(st, s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
 }
@@ -525,8 +558,8 @@ inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowed, bool& name
     const char** cursor;
     const char* end;
     if (!r.source->inputBytes(cursor, end)) return InPlaceStep::REFUSED;
-    return end != nullptr ? readStepOver<true>(r, fieldAllowed, nameExpected)
-                          : readStepOver<false>(r, fieldAllowed, nameExpected);
+    return end != nullptr ? readStepOver<true>(r, cursor, end, fieldAllowed, nameExpected)
+                          : readStepOver<false>(r, cursor, end, fieldAllowed, nameExpected);
 }
 
 // The strict reader's step over the source's bytes, for read(): the same
@@ -535,17 +568,17 @@ inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowed, bool& name
 // and last steps are theirs). REFUSED changes nothing; AT_VALUE leaves the
 // separator passed and strictExpect on the value due, for strictValue.
 template <bool Bounded>
-inline InPlaceStep strictStepOver(JsonReader& r) {
+inline InPlaceStep strictStepOver(JsonReader& r, const char** cursor, const char* end) {
     lex::LexSource& s = *r.source;
     if (r.strictExpect == STRICT_VALUE_PART) {
-        const InPlaceStep step = continueStringInPlace<Bounded, true>(r);
+        const InPlaceStep step = continueStringInPlace<Bounded, true>(r, cursor, end);
         if (step == InPlaceStep::DONE && r.nodeType != JSON_NODE_VALUE_PART)
             r.strictExpect = STRICT_SEPARATOR;
         return step;
     }
     if (r.strictLevel == 0) return InPlaceStep::REFUSED;
     StepBytes<Bounded> w;
-    if (!w.open(s)) return InPlaceStep::REFUSED;
+    if (!w.open(s, cursor, end)) return InPlaceStep::REFUSED;
     unsigned char expect = r.strictExpect;
     int c = w.ch();
     bool closing = false;
@@ -641,7 +674,7 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
     w.commit();
     r.lastError = 0;
     r.strictExpect = expect;
-    if (!lexScalarInPlace(r, c, number, true)) return InPlaceStep::AT_VALUE;
+    if (!lexScalarInPlace(w, r, c, number, true)) return InPlaceStep::AT_VALUE;
     JsonLexState& st = r.lexState;
     // Whitespace, a comma or a closing bracket follows: the token is whole,
     // and the separator step judges what comes after the whitespace.
@@ -650,7 +683,7 @@ inline InPlaceStep strictStepOver(JsonReader& r) {
         r.nodeType = JSON_NODE_ERROR;
         return InPlaceStep::FAILED;
     }
-    if (number) r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    if (number) r.valueType = completeNumberInPlace(st, s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     r.nodeType = JSON_NODE_VALUE;
     r.strictExpect = STRICT_SEPARATOR;
     return InPlaceStep::DONE;
@@ -660,7 +693,7 @@ inline InPlaceStep strictStepInPlace(JsonReader& r) {
     const char** cursor;
     const char* end;
     if (!r.source->inputBytes(cursor, end)) return InPlaceStep::REFUSED;
-    return end != nullptr ? strictStepOver<true>(r) : strictStepOver<false>(r);
+    return end != nullptr ? strictStepOver<true>(r, cursor, end) : strictStepOver<false>(r, cursor, end);
 }
 
 }  // namespace detail
