@@ -169,9 +169,14 @@ inline void copyRun(char* out, const char* in, std::size_t n) {
         std::memcpy(&b, in + n - 4, 4);
         std::memcpy(out, &a, 4);
         std::memcpy(out + n - 4, &b, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = in[i];
+    } else if (n > 0) {
+        // 1 to 3 bytes: the first, the middle and the last cover them.
+        const char first = in[0];
+        const char middle = in[n / 2];
+        const char last = in[n - 1];
+        out[0] = first;
+        out[n / 2] = middle;
+        out[n - 1] = last;
     }
 }
 
