@@ -239,98 +239,114 @@ inline bool towardNextValue(JsonReader& r, bool& result) {
     return lenientSkipIfComma(r);
 }
 
-}  // namespace
-
-// PERF NOTE: flattened, with every path to a value's start meeting in one
-// call of readAnyOpen, so that the whole read of a value is one function
-// with one copy of the value lexers.
-__attribute__((flatten)) bool JsonReader::read() {
-    // PERF NOTE: one test of a byte per node; the strict grammar is out of line.
-    if (strict()) return detail::readStrict(*this);
-    lex::LexSource& s = *source;
-    if (!detail::startSource(*this)) return false;
-    if (nodeType == JSON_NODE_ERROR) return false;
+// The general path of read(): every step that the one over the source's
+// bytes leaves. PERF NOTE: flattened, with every path to a value's start
+// meeting in one call of readAnyOpen, so that the whole read of a value is
+// one function with one copy of the value lexers.
+__attribute__((flatten, noinline)) bool readNode(JsonReader& r) {
+    lex::LexSource& s = *r.source;
+    if (!detail::startSource(r)) return false;
+    if (r.nodeType == JSON_NODE_ERROR) return false;
     bool fieldAllowed = false;
     bool nameExpected = false;  // an object's first member
-    if (nodeType == JSON_NODE_INITIAL) {
-        lastError = 0;
-        objectDepth = 0;
-        arrayDepth = 0;
-        detail::forgetLevels(*this);
+    if (r.nodeType == JSON_NODE_INITIAL) {
+        r.lastError = 0;
+        r.objectDepth = 0;
+        r.arrayDepth = 0;
+        detail::forgetLevels(r);
         detail::skipWhiteSpace(s);
         if (s.state < lex::LEX_STATE_EOF) {
-            error(s);
+            r.error(s);
             return false;
         }
     } else {
         // A chunked value goes on even when its source is at end of input:
         // a string whose closing quote ended the input still owes its end
         // node.
-        if (nonCurrent(s) && s.state != lex::LEX_STATE_OUT_OF_MEMORY && nodeType != JSON_NODE_VALUE_PART) {
+        if (nonCurrent(s) && s.state != lex::LEX_STATE_OUT_OF_MEMORY && r.nodeType != JSON_NODE_VALUE_PART) {
             // The input ended; inside a container that is a cut document,
             // not its end. (A depth below zero, from surplus closers, wraps
             // around and is not taken for an open container.)
-            if (static_cast<long long>(objectDepth) > 0) {
-                return detail::fail(
-                    *this, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+            if (static_cast<long long>(r.objectDepth) > 0) {
+                return detail::fail(r, JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
             }
-            if (static_cast<long long>(arrayDepth) > 0) {
-                return detail::fail(*this, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+            if (static_cast<long long>(r.arrayDepth) > 0) {
+                return detail::fail(r, JSON_ERROR_UNTERMINATED_ARRAY, JSON_ERROR_UNTERMINATED_ARRAY_MSG);
             }
-            nodeType = JSON_NODE_END_DOCUMENT;
+            r.nodeType = JSON_NODE_END_DOCUMENT;
             return false;
         }
-        const detail::InPlaceStep step = detail::readStepInPlace(*this, fieldAllowed, nameExpected);
-        if (step == detail::InPlaceStep::DONE) return true;
-        if (step == detail::InPlaceStep::SCALAR) {
-            return finishScalar(*this, valueType == JSON_TYPE_INTEGER);
-        }
-        if (step == detail::InPlaceStep::REFUSED) {
-            lastError = 0;
-            switch (nodeType) {
-                case JSON_NODE_END_DOCUMENT: return false;
-                case JSON_NODE_VALUE:
-                case JSON_NODE_END_ARRAY:
-                case JSON_NODE_END_OBJECT:
-                case JSON_NODE_END_VALUE_PART: {
-                    bool result;
-                    if (!towardNextValue(*this, result)) return result;
+        r.lastError = 0;
+        switch (r.nodeType) {
+            case JSON_NODE_END_DOCUMENT: return false;
+            case JSON_NODE_VALUE:
+            case JSON_NODE_END_ARRAY:
+            case JSON_NODE_END_OBJECT:
+            case JSON_NODE_END_VALUE_PART: {
+                bool result;
+                if (!towardNextValue(r, result)) return result;
+                fieldAllowed = true;
+                break;
+            }
+            case JSON_NODE_FIELD: break;
+            case JSON_NODE_ARRAY:
+                if (s.ch == ']') {
+                    --r.arrayDepth;
+                    if (!consumeAndSkipWhiteSpace(r)) return false;
+                    r.nodeType = JSON_NODE_END_ARRAY;
+                    return true;
+                }
+                break;
+            case JSON_NODE_OBJECT:
+                if (s.ch == '"') {
                     fieldAllowed = true;
+                    nameExpected = true;
                     break;
                 }
-                case JSON_NODE_FIELD: break;
-                case JSON_NODE_ARRAY:
-                    if (s.ch == ']') {
-                        --arrayDepth;
-                        if (!consumeAndSkipWhiteSpace(*this)) return false;
-                        nodeType = JSON_NODE_END_ARRAY;
-                        return true;
-                    }
-                    break;
-                case JSON_NODE_OBJECT:
-                    if (s.ch == '"') {
-                        fieldAllowed = true;
-                        nameExpected = true;
-                        break;
-                    }
-                    if (s.ch == '}') {
-                        --objectDepth;
-                        if (!consumeAndSkipWhiteSpace(*this)) return false;
-                        nodeType = JSON_NODE_END_OBJECT;
-                        return true;
-                    }
-                    // Passed over as an invalid value is, so that the next read()
-                    // goes on after it.
-                    error(JSON_ERROR_MISSING_NAME, JSON_ERROR_MISSING_NAME_MSG);
-                    nodeType = JSON_NODE_VALUE;
-                    detail::skipToDelimiter(*this);
-                    return false;
-                case JSON_NODE_VALUE_PART: return readValuePart();
-                default: error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
-            }
+                if (s.ch == '}') {
+                    --r.objectDepth;
+                    if (!consumeAndSkipWhiteSpace(r)) return false;
+                    r.nodeType = JSON_NODE_END_OBJECT;
+                    return true;
+                }
+                // Passed over as an invalid value is, so that the next read()
+                // goes on after it.
+                r.error(JSON_ERROR_MISSING_NAME, JSON_ERROR_MISSING_NAME_MSG);
+                r.nodeType = JSON_NODE_VALUE;
+                detail::skipToDelimiter(r);
+                return false;
+            case JSON_NODE_VALUE_PART: return r.readValuePart();
+            default: r.error(JSON_ERROR_UNKNOWN_STATE, JSON_ERROR_UNKNOWN_STATE_MSG); return false;
         }
     }
-    return readAnyOpen(fieldAllowed, nameExpected);
+    return r.readAnyOpen(fieldAllowed, nameExpected);
+}
+
+[[gnu::noinline]] bool finishScalarStep(JsonReader& r) {
+    return finishScalar(r, r.valueType == JSON_TYPE_INTEGER);
+}
+
+}  // namespace
+
+// PERF NOTE: the step over the bytes the source holds in a function of its
+// own, so that the commonest nodes do not pay for the registers of the
+// whole read loop; one test of a byte per node for the strict grammar,
+// which is out of line.
+bool JsonReader::read() {
+    if (strict()) return detail::readStrict(*this);
+    const char** cursor;
+    const char* end;
+    if (source->inputBytes(cursor, end)) {
+        bool fieldAllowed = false;
+        bool nameExpected = false;
+        const detail::InPlaceStep step =
+            end != nullptr ? detail::readStepOver<true>(*this, cursor, end, fieldAllowed, nameExpected)
+                           : detail::readStepOver<false>(*this, cursor, end, fieldAllowed, nameExpected);
+        if (step == detail::InPlaceStep::DONE) return true;
+        if (step == detail::InPlaceStep::AT_VALUE) return readAnyOpen(fieldAllowed, nameExpected);
+        if (step == detail::InPlaceStep::SCALAR) return finishScalarStep(*this);
+    }
+    return readNode(*this);
 }
 
 bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {

@@ -483,7 +483,7 @@ inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, con
 // error, over the source's bytes. `fieldAllowed` and `nameExpected` are
 // written for AT_VALUE only: what readAnyOpen is to be called with.
 template <bool Bounded>
-inline InPlaceStep readStepOver(
+__attribute__((flatten, noinline)) InPlaceStep readStepOver(
     JsonReader& r, const char** cursor, const char* end, bool& fieldAllowedOut, bool& nameExpectedOut) {
     if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace<Bounded>(r, cursor, end);
     lex::LexSource& s = *r.source;
@@ -551,15 +551,6 @@ inline InPlaceStep readStepOver(
     if (number) r.valueType = completeNumberInPlace(st, s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
-}
-
-// readStepOver for the kind of bytes the source holds.
-inline InPlaceStep readStepInPlace(JsonReader& r, bool& fieldAllowed, bool& nameExpected) {
-    const char** cursor;
-    const char* end;
-    if (!r.source->inputBytes(cursor, end)) return InPlaceStep::REFUSED;
-    return end != nullptr ? readStepOver<true>(r, cursor, end, fieldAllowed, nameExpected)
-                          : readStepOver<false>(r, cursor, end, fieldAllowed, nameExpected);
 }
 
 // The strict reader's step over the source's bytes, for read(): the same
