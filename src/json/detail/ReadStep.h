@@ -127,17 +127,6 @@ private:
     unsigned long long position_ = 0;
 };
 
-// The four hex digits at `p` (held), or -1.
-inline int hexQuad(const char* p) {
-    int v = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int d = hexDigit(static_cast<unsigned char>(p[i]));
-        if (d < 0) return -1;
-        v = v * 16 + d;
-    }
-    return v;
-}
-
 // Whether the `n` bytes from `p` are all held. A text that ends at its NUL
 // needs no search for it: every caller checks its bytes in order and stops
 // at the first that does not fit, which a NUL never does.
@@ -235,6 +224,31 @@ inline bool takeSequence(const Walker& w, const char* p, int& cp, int& length) {
     return true;
 }
 
+// takeSequence for the commonest characters, two and three bytes, spelt
+// out; the rest through takeSequence. Its length, or 0 where takeSequence
+// would refuse it. The bytes are looked at in order, so that in a text
+// that ends at its NUL none past the NUL is read.
+template <class Walker>
+inline int sequenceAt(const Walker& w, const char* p, int& cp) {
+    const auto b0 = static_cast<unsigned char>(p[0]);
+    if (b0 >= 0xC2 && b0 < 0xF0 && heldRun(w, p, b0 < 0xE0 ? 2 : 3)) {
+        const auto b1 = static_cast<unsigned char>(p[1]);
+        if ((b1 & 0xC0) != 0x80) return 0;
+        if (b0 < 0xE0) {
+            cp = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+            return 2;
+        }
+        const auto b2 = static_cast<unsigned char>(p[2]);
+        if ((b2 & 0xC0) != 0x80) return 0;
+        cp = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        // Overlong forms (after E0) and surrogates (after ED).
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+        return 3;
+    }
+    int length = 0;
+    return takeSequence(w, p, cp, length) ? length : 0;
+}
+
 // String characters from `p` into the capture buffer after its first `out`
 // bytes, as undecorate captures them one at a time while more than three
 // of `capacity` bytes are free: plain runs copied, escapes decoded,
@@ -255,14 +269,18 @@ inline StringRun takeStringRun(
     std::size_t& out,
     int& cp,
     int& length) {
+    // PERF NOTE: after an escape or a character of several bytes, no run
+    // search where the run is empty (another one right after it).
+    bool first = true;
     for (;;) {
         const unsigned long long room = capacity - out;
-        if (room > 3) {
+        if (room > 3 && (first || (w.held(p) && Bytes::in(static_cast<unsigned char>(*p))))) {
             const std::size_t n = runLength<Bytes>(p, w.end(), static_cast<std::size_t>(room - 3));
             copyRun(bytes + out, p, n);
             out += n;
             p += n;
         }
+        first = false;
         if (!w.held(p)) return StringRun::REFUSED;
         const auto b = static_cast<unsigned char>(*p);
         const bool full = capacity - out <= 3;
@@ -295,11 +313,19 @@ inline StringRun takeStringRun(
             length = 1;
             return StringRun::FULL;
         }
-        if (!takeSequence(w, p, cp, length)) return StringRun::REFUSED;
-        if (full) return StringRun::FULL;
-        for (int i = 0; i < length; ++i)
-            bytes[out++] = p[i];
-        p += length;
+        // PERF NOTE: characters of several bytes one after another are
+        // checked and copied without going back to the run search.
+        for (;;) {
+            length = sequenceAt(w, p, cp);
+            if (length == 0) return StringRun::REFUSED;
+            if (capacity - out <= 3) return StringRun::FULL;
+            // Four bytes are free: the whole sequence fits.
+            for (int i = 0; i < length; ++i)
+                bytes[out + static_cast<std::size_t>(i)] = p[i];
+            out += static_cast<std::size_t>(length);
+            p += length;
+            if (!w.held(p) || static_cast<unsigned char>(*p) < 0x80) break;
+        }
     }
 }
 
