@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "detail/ByteRuns.h"
 #include "detail/SubtreeParser.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
@@ -146,7 +147,9 @@ private:
         const char* t = text(n);
         if (withNul) ++n;  // the capture keeps a NUL after its text
         char* p = carver_.bytes(n);
-        if (p != nullptr) std::memcpy(p, t, n);
+        // PERF NOTE: most names and strings are short: copied without a
+        // library call.
+        if (p != nullptr) detail::copyRun(p, t, static_cast<std::size_t>(n));
         return p;
     }
 
