@@ -868,6 +868,18 @@ std::vector<Document> handWritten() {
         "{\"a\xC3\x41\":\"\xE2\x82\x41\",\"b\":[\"\xF0\x41\x80\x80\",\xC3, \"x\xE9\"],\"\x80\x41\":1,"
         "\"c\":\"\xC3\",\"d\":[1,\xE2\x82 2]}";
 
+    // Characters of several bytes one after another, where the step takes
+    // them without a run search between them: the edges of the two- and
+    // three-byte ranges, and, each in a document of its own (reading stops
+    // at the first), the sequences it must refuse there: overlong forms, a
+    // surrogate, a lead past U+10FFFF, sequences cut by the quote.
+    const std::string sequences =
+        "[\"\xC3\xA9\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\","
+        "\"\xE6\x9D\xB1\xE4\xBA\xAC\xE4\xBA\xAC\xE4\xBA\xAC\xE4\xBA\xAC\xE4\xBA\xAC\xE4\xBA\xAC\xE4\xBA\xAC\""
+        "]";
+    const char* const refusedSequences[] = {
+        "\xE0\x9F\xBF", "\xED\xA0\x80", "\xC1\xBF", "\xF4\x90\x80\x80", "\xE4\xBA", "\xE4"};
+
     // NUL bytes inside strings and between tokens, and a second document
     // after one.
     const char nulBytes[] = "{\"a\":\"x\0y\",\"b\":[1,\0 2],\"c\0d\":3}\0 {\"after\":1}";
@@ -894,10 +906,11 @@ std::vector<Document> handWritten() {
         "null," +
         std::string(100, ' ') + "7\r\n\r\n\t\t]";
 
-    return {
+    std::vector<Document> out = {
         {"long strings", longStrings},
         {"broken escapes", brokenEscapes},
         {"malformed UTF-8", malformed},
+        {"runs of multi-byte characters", sequences},
         {"NUL bytes", nuls},
         {"deep objects", deep},
         {"deep arrays", deepArrays},
@@ -914,6 +927,11 @@ std::vector<Document> handWritten() {
         {"root literals", "true false null"},
         {"root long integer", "1234567890123456789012345678901234567890123456789012345678901234567890"},
     };
+    for (const char* refused : refusedSequences)
+        out.push_back(
+            {std::string("a refused sequence in a run: ") + refused,
+             std::string("[\"\xC3\xA9\xE6\x9D\xB1") + refused + "\",1]"});
+    return out;
 }
 
 // Documents that put a stretch of varied text across the boundaries a
