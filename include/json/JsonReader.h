@@ -161,7 +161,10 @@ public:
     // recorded. An integer within int64 exactly; a real (or an integer
     // beyond int64) truncated toward zero and held at INT64_MIN / INT64_MAX,
     // with lexState.overflow set when it had to be held.
-    long long integerValue() const;
+    long long integerValue() const {
+        if (lastError != 0 || !hasValue()) return 0;
+        return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.integer : 0;
+    }
     // The current number as a real, or 0.0 (and 0.0 while an error is
     // recorded): the double nearest to its text, ties to even, as strtod
     // reads it; an infinity past the range of doubles (lexState.overflow

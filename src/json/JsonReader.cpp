@@ -46,9 +46,4 @@ void JsonReader::error(const lex::LexSource& failed) {
     }
 }
 
-long long JsonReader::integerValue() const {
-    if (lastError != 0 || !hasValue()) return 0;
-    return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.integer : 0;
-}
-
 }  // namespace json
