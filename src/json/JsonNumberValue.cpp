@@ -66,8 +66,8 @@ double fromDecimalText(bool negative, unsigned long long significand, long long 
     return fromDecimalText(s.negative != 0, s.significand, power);
 }
 
-// The double nearest to the decimal beyond Clinger's fast path.
-[[gnu::noinline]] double eiselLemireReal(const JsonLexState& s, long long power, lex::LexSource* whole) {
+// The double nearest to the decimal (not zero) beyond Clinger's fast path.
+double eiselLemireReal(const JsonLexState& s, long long power, lex::LexSource* whole) {
     const unsigned long long w = s.significand;
     fast_float::adjusted_mantissa am = fast_float::compute_float<Binary>(power, w);
     // With digits dropped the number lies between w and w + 1 units: where
@@ -78,20 +78,6 @@ double fromDecimalText(bool negative, unsigned long long significand, long long 
     double value = 0.0;
     fast_float::to_float(s.negative != 0, am, value);
     return value;
-}
-
-// PERF NOTE: the commonest reals stay here, with the registers of a small
-// function; the rest go to eiselLemireReal.
-double nearestReal(const JsonLexState& s, long long power, lex::LexSource* whole) {
-    const unsigned long long w = s.significand;
-    if (w == 0) return s.negative ? -0.0 : 0.0;
-    // PERF NOTE: Clinger's fast path: both factors exact, one rounding.
-    if (w <= EXACT_INTEGER_LIMIT && power >= -22 && power <= 22 && !s.truncated) {
-        double value = static_cast<double>(w);
-        value = power < 0 ? value / EXACT_POWERS_OF_TEN[-power] : value * EXACT_POWERS_OF_TEN[power];
-        return s.negative ? -value : value;
-    }
-    return eiselLemireReal(s, power, whole);
 }
 
 // w / 10^k for k in 1..19. PERF NOTE: constant divisors become multiplies;
@@ -164,32 +150,53 @@ long long truncatedInteger(const JsonLexState& s, long long power, double real, 
     return s.negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
 }
 
-}  // namespace
-
-bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
-    // PERF NOTE: an integer within int64, the commonest number, directly:
-    // the conversion to double rounds to nearest, as strtod does.
-    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0) {
-        const unsigned long long w = s.significand;
-        if (w <= (1ULL << 63) - 1) {
-            const auto value = static_cast<long long>(w);
-            s.integer = s.negative ? -value : value;
-            s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
-            return false;
-        }
-    }
-    long long power = s.scale;
-    const long long written = s.exponent;
-    power += s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written;
+// The value and integer form of a decimal beyond Clinger's fast path (or
+// zero), and whether it is a real.
+[[gnu::noinline]] bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* whole) {
     if (power > DECIMAL_EXPONENT_LIMIT) power = DECIMAL_EXPONENT_LIMIT;
     if (power < -DECIMAL_EXPONENT_LIMIT) power = -DECIMAL_EXPONENT_LIMIT;
-    const double real = nearestReal(s, power, whole);
+    const double real = s.significand == 0 ? (s.negative ? -0.0 : 0.0) : eiselLemireReal(s, power, whole);
     s.real = real;
     bool overflow = std::isinf(real);
     s.integer = truncatedInteger(s, power, real, overflow);
     // Read and written once: the flag shares its byte with the machine's.
     if (overflow) s.overflow = 1;
     return overflow || s.notation != JSON_NOTATION_PLAIN;
+}
+
+}  // namespace
+
+bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
+    const unsigned long long w = s.significand;
+    // PERF NOTE: an integer within int64, the commonest number, directly:
+    // the conversion to double rounds to nearest, as strtod does.
+    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0 && w <= (1ULL << 63) - 1) {
+        const auto value = static_cast<long long>(w);
+        s.integer = s.negative ? -value : value;
+        s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
+        return false;
+    }
+    // Far inside int64 however the parts add up.
+    const long long written = s.exponent;
+    const long long power = s.scale + (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written);
+    // PERF NOTE: Clinger's fast path (both factors exact, one rounding) for
+    // a fraction, the commonest real, here; everything else in a call that
+    // keeps this function small.
+    if (power < 0 && power >= -22 && w - 1 < EXACT_INTEGER_LIMIT && !s.truncated) {
+        double value = static_cast<double>(w) / EXACT_POWERS_OF_TEN[-power];
+        // Below 2^53 / 10 and within int64.
+        const auto magnitude =
+            static_cast<long long>(truncatedFraction(w, static_cast<unsigned>(-power), value));
+        if (s.negative) {
+            value = -value;
+            s.integer = -magnitude;
+        } else {
+            s.integer = magnitude;
+        }
+        s.real = value;
+        return true;
+    }
+    return completeBeyondClinger(s, power, whole);
 }
 
 }  // namespace detail

@@ -277,6 +277,32 @@ TEST(NumberValue, RealsRoundedToAnIntegerKeepTheirTruncation) {
     });
 }
 
+// Either side of the bounds of the one-rounding path: significands up to
+// 2^53 and powers of ten from -22, and past them.
+TEST(NumberValue, NumbersAtTheBoundsOfTheOneRoundingPathAgreeWithStrtod) {
+    expectAllAgree({
+        "9007199254740992e-22",
+        "9007199254740993e-22",
+        "-9007199254740992e-1",
+        "9007199254740993e-1",
+        "0.9007199254740992",
+        "0.9007199254740993",
+        "1e-22",
+        "1e-23",
+        "12345e-22",
+        "12345e-23",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "1e22",
+        "1e23",
+        "9007199254740992e22",
+        "3e0",
+        "0e-5",
+        "-0.000",
+        "1.5",
+    });
+}
+
 std::string digits(std::mt19937_64& rng, int n, bool leadingNonZero) {
     std::string s;
     for (int i = 0; i < n; ++i) {
