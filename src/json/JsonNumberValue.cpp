@@ -66,15 +66,9 @@ double fromDecimalText(bool negative, unsigned long long significand, long long 
     return fromDecimalText(s.negative != 0, s.significand, power);
 }
 
-double nearestReal(const JsonLexState& s, long long power, lex::LexSource* whole) {
+// The double nearest to the decimal (not zero) beyond Clinger's fast path.
+double eiselLemireReal(const JsonLexState& s, long long power, lex::LexSource* whole) {
     const unsigned long long w = s.significand;
-    if (w == 0) return s.negative ? -0.0 : 0.0;
-    // PERF NOTE: Clinger's fast path: both factors exact, one rounding.
-    if (w <= EXACT_INTEGER_LIMIT && power >= -22 && power <= 22 && !s.truncated) {
-        double value = static_cast<double>(w);
-        value = power < 0 ? value / EXACT_POWERS_OF_TEN[-power] : value * EXACT_POWERS_OF_TEN[power];
-        return s.negative ? -value : value;
-    }
     fast_float::adjusted_mantissa am = fast_float::compute_float<Binary>(power, w);
     // With digits dropped the number lies between w and w + 1 units: where
     // both round alike, that is its double.
@@ -112,18 +106,36 @@ unsigned long long dividedByPowerOfTen(unsigned long long w, unsigned k) {
     }
 }
 
-// The value truncated toward zero, exactly: `power` places from the
-// significand's last digit. Digits dropped past the 19th significant one
-// lie below that digit, so they matter only where the value is out of
-// range anyway.
-long long truncatedInteger(const JsonLexState& s, long long power, bool& outside) {
+// The magnitude of w / 10^k truncated toward zero, for k from 1 on, given
+// the magnitude of the double nearest to the number. Digits dropped past
+// the 19th significant one lie below w's last digit, so they never change
+// it. PERF NOTE: below 2^53 the double itself gives it without a division:
+// every integer there is a double, so the double nearest to a number
+// between n and n + 1 is n, n + 1 or one strictly between, and only where
+// it is an integer does it take a multiplication to tell n from n + 1.
+unsigned long long truncatedFraction(unsigned long long w, unsigned k, double magnitude) {
+    if (k > 19) return 0;  // w < 10^20
+    if (magnitude < static_cast<double>(EXACT_INTEGER_LIMIT)) {
+        const auto t = static_cast<unsigned long long>(static_cast<long long>(magnitude));
+        if (static_cast<double>(t) != magnitude) return t;
+        unsigned long long whole;
+        return __builtin_mul_overflow(t, POWERS_OF_TEN[k], &whole) || whole > w ? t - 1 : t;
+    }
+    return dividedByPowerOfTen(w, k);
+}
+
+// The value truncated toward zero, exactly, and held at the int64 bounds
+// (`outside` then set): `power` places from the significand's last digit,
+// `real` the double nearest to it.
+long long truncatedInteger(const JsonLexState& s, long long power, double real, bool& outside) {
     const unsigned long long w = s.significand;
     unsigned long long magnitude;
     bool over = false;
-    if (w == 0 || power < -19) {
+    if (w == 0) {
         magnitude = 0;
     } else if (power < 0) {
-        magnitude = dividedByPowerOfTen(w, static_cast<unsigned>(-power));
+        // Below 2^64 / 10: always within int64.
+        magnitude = truncatedFraction(w, power < -19 ? 20 : static_cast<unsigned>(-power), std::fabs(real));
     } else if (power > 19) {
         over = true;
         magnitude = 0;
@@ -138,32 +150,53 @@ long long truncatedInteger(const JsonLexState& s, long long power, bool& outside
     return s.negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
 }
 
-}  // namespace
-
-bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
-    // PERF NOTE: an integer within int64, the commonest number, directly:
-    // the conversion to double rounds to nearest, as strtod does.
-    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0) {
-        const unsigned long long w = s.significand;
-        if (w <= (1ULL << 63) - 1) {
-            const auto value = static_cast<long long>(w);
-            s.integer = s.negative ? -value : value;
-            s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
-            return false;
-        }
-    }
-    long long power = s.scale;
-    const long long written = s.exponent;
-    power += s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written;
+// The value and integer form of a decimal beyond Clinger's fast path (or
+// zero), and whether it is a real.
+[[gnu::noinline]] bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* whole) {
     if (power > DECIMAL_EXPONENT_LIMIT) power = DECIMAL_EXPONENT_LIMIT;
     if (power < -DECIMAL_EXPONENT_LIMIT) power = -DECIMAL_EXPONENT_LIMIT;
-    bool overflow = false;
-    s.integer = truncatedInteger(s, power, overflow);
-    s.real = nearestReal(s, power, whole);
-    overflow |= std::isinf(s.real);
+    const double real = s.significand == 0 ? (s.negative ? -0.0 : 0.0) : eiselLemireReal(s, power, whole);
+    s.real = real;
+    bool overflow = std::isinf(real);
+    s.integer = truncatedInteger(s, power, real, overflow);
     // Read and written once: the flag shares its byte with the machine's.
     if (overflow) s.overflow = 1;
     return overflow || s.notation != JSON_NOTATION_PLAIN;
+}
+
+}  // namespace
+
+bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
+    const unsigned long long w = s.significand;
+    // PERF NOTE: an integer within int64, the commonest number, directly:
+    // the conversion to double rounds to nearest, as strtod does.
+    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0 && w <= (1ULL << 63) - 1) {
+        const auto value = static_cast<long long>(w);
+        s.integer = s.negative ? -value : value;
+        s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
+        return false;
+    }
+    // Far inside int64 however the parts add up.
+    const long long written = s.exponent;
+    const long long power = s.scale + (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written);
+    // PERF NOTE: Clinger's fast path (both factors exact, one rounding) for
+    // a fraction, the commonest real, here; everything else in a call that
+    // keeps this function small.
+    if (power < 0 && power >= -22 && w - 1 < EXACT_INTEGER_LIMIT && !s.truncated) {
+        double value = static_cast<double>(w) / EXACT_POWERS_OF_TEN[-power];
+        // Below 2^53 / 10 and within int64.
+        const auto magnitude =
+            static_cast<long long>(truncatedFraction(w, static_cast<unsigned>(-power), value));
+        if (s.negative) {
+            value = -value;
+            s.integer = -magnitude;
+        } else {
+            s.integer = magnitude;
+        }
+        s.real = value;
+        return true;
+    }
+    return completeBeyondClinger(s, power, whole);
 }
 
 }  // namespace detail

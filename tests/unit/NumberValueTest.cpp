@@ -244,6 +244,65 @@ TEST(NumberValue, EdgeCasesHaveTheirExactDoubles) {
     expectAllAgree(numbers);
 }
 
+// A real whose nearest double is an integer while the number itself lies
+// just below it (or on it) in magnitude: the integer form must come from
+// the digits, not from the double. Around 2^52 and 2^53 too, where the
+// doubles' spacing reaches one and two.
+TEST(NumberValue, RealsRoundedToAnIntegerKeepTheirTruncation) {
+    expectAllAgree({
+        "2.9999999999999999",
+        "-2.9999999999999999",
+        "0.99999999999999999",
+        "-0.99999999999999999999",
+        "11.99999999999999999999",
+        "12.000000000000000000001",
+        "12.0",
+        "-7.00",
+        "99.99999999999999999",
+        "4503599627370495.5",
+        "4503599627370496.5",
+        "4503599627370497.5",
+        "-4503599627370497.5",
+        "9007199254740991.5",
+        "9007199254740992.5",
+        "9007199254740993.9",
+        "123456789012345678.9",
+        "922337203685477580.79",
+        "9223372036854775807.9",
+        "-9223372036854775808.9",
+        "9223372036854775808.1",
+        "299999999999999999e-17",
+        "3e-1",
+        "29999999999999999999e-19",
+    });
+}
+
+// Either side of the bounds of the one-rounding path: significands up to
+// 2^53 and powers of ten from -22, and past them.
+TEST(NumberValue, NumbersAtTheBoundsOfTheOneRoundingPathAgreeWithStrtod) {
+    expectAllAgree({
+        "9007199254740992e-22",
+        "9007199254740993e-22",
+        "-9007199254740992e-1",
+        "9007199254740993e-1",
+        "0.9007199254740992",
+        "0.9007199254740993",
+        "1e-22",
+        "1e-23",
+        "12345e-22",
+        "12345e-23",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "1e22",
+        "1e23",
+        "9007199254740992e22",
+        "3e0",
+        "0e-5",
+        "-0.000",
+        "1.5",
+    });
+}
+
 std::string digits(std::mt19937_64& rng, int n, bool leadingNonZero) {
     std::string s;
     for (int i = 0; i < n; ++i) {
