@@ -332,7 +332,9 @@ TEST(Query, SeeksNamesAsReadingThemWouldFindThem) {
     };
     for (const Case& c : cases) {
         const BothReaders got = queryBoth(c.doc, c.paths);
-        if (c.strictReadsIt) EXPECT_EQ(got.lenient, got.strict) << c.doc;
+        if (c.strictReadsIt) {
+            EXPECT_EQ(got.lenient, got.strict) << c.doc;
+        }
         const std::string memory = got.lenient.substr(0, got.lenient.find("mmap"));
         EXPECT_EQ(memory.substr(memory.find('\n') + 1, std::strlen(c.filled)), c.filled) << c.doc;
         EXPECT_EQ(memory.substr(0, 10), "memory ok\n") << c.doc;
