@@ -62,21 +62,86 @@ InPlaceName rangeInPlace(ByteWalker& w, NameRange& range) {
     return w.passString() ? InPlaceName::PASSED : InPlaceName::REFUSED;
 }
 
+// Whether the walker could advance from the ASCII character at `p` onto
+// the one after it, and that one is ASCII too (a NUL or the end of the
+// bytes held is left to the walker, which leaves it to the source).
+inline bool plainAfter(const char* p, const char* end) {
+    const char* n = p + 1;
+    if (end != nullptr && n >= end) return false;
+    const unsigned char c = static_cast<unsigned char>(*n);
+    return c != 0 && c < 0x80;
+}
+
+// PERF NOTE: the rounds that need no comparison, over raw bytes from the
+// ASCII character at `p`: the brackets below the object, the strings below
+// it, and the strings of the object whose first byte no wanted name has.
+// Returns where the walker's rounds take over: the object's own end, a
+// string that may be a wanted name, or anything else they would do
+// otherwise (a character from 0x80 on right after a quote or a bracket, a
+// closer of the other kind, a NUL, the end of the bytes held). The bytes
+// crossed are the rounds' own: a raw scan never decodes what it passes.
+const char* passPlain(
+    const char* p,
+    const char* end,
+    const NameSet& set,
+    SeekLevels& lv,
+    JsonReader& r,
+    const lex::detail::ByteSearch<5>& structure,
+    const lex::detail::ByteSearch<2>& stringStops) {
+    for (;;) {
+        int c = static_cast<unsigned char>(*p);
+        if (c != '"' && c != '{' && c != '}' && c != '[' && c != ']') {
+            const char* q = end != nullptr ? structure.inBytes(p + 1, end) : structure.inText(p + 1);
+            if (q == end || *q == '\0') return p;
+            p = q;
+            c = static_cast<unsigned char>(*p);
+        }
+        if (!plainAfter(p, end)) return p;
+        if (c == '{' || c == '[') {
+            lv.open(r, c == '{');
+            ++p;
+            continue;
+        }
+        if (c == '}' || c == ']') {
+            const bool brace = c == '}';
+            if (lv.levels == 1 || !lv.matches(brace)) return p;
+            lv.close(r, brace);
+            ++p;
+            continue;
+        }
+        if (lv.levels == 1 && set.mayStart(static_cast<unsigned char>(p[1]))) return p;
+        // The string, through its closing quote, escapes in pairs.
+        const char* q = p + 1;
+        for (;;) {
+            q = end != nullptr ? stringStops.inBytes(q, end) : stringStops.inText(q);
+            if (q == end || *q == '\0') return p;
+            if (*q == '"') break;
+            if (!plainAfter(q, end) || !plainAfter(q + 1, end)) return p;
+            q += 2;
+        }
+        if (!plainAfter(q, end)) return p;
+        p = q + 1;
+    }
+}
+
 // PERF NOTE: the rounds of seekAnyMember's loop over the bytes the source
 // holds, without a call per round. It hands back, before any round it
 // cannot finish in place, exactly the state the rounds done would have
 // left; the round is then done by the source's steps, which report faults.
-Seek seekInPlace(
-    JsonReader& r,
-    const char* const* names,
-    unsigned long long count,
-    SeekLevels& lv,
-    unsigned long long& index) {
+Seek seekInPlace(JsonReader& r, const NameSet& set, SeekLevels& lv, unsigned long long& index) {
     ByteWalker w(*r.source);
     if (!w.valid()) return Seek::GO_ON;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
+    const lex::detail::ByteSearch<2> stringStops("\"\\");
     Seek result = Seek::GO_ON;
     for (;;) {
+        const int current = w.ch();
+        if (current > 0 && current < 0x80) {
+            // An ASCII character is the byte before the walker's next one.
+            const char* from = w.next() - 1;
+            const char* to = passPlain(from, w.end(), set, lv, r, structure, stringStops);
+            if (to != from) w.foundAt(to, true);
+        }
         const ByteWalker round = w;
         if (!w.scanTo(structure)) break;
         const int c = w.ch();
@@ -99,7 +164,7 @@ Seek seekInPlace(
             } else {
                 // A name of the object: its ":" follows, then its value,
                 // whose string (were it equal to a name) is passed here.
-                NameRange range(names, count);
+                NameRange range(set.names, set.count);
                 const InPlaceName name = rangeInPlace(w, range);
                 if (name == InPlaceName::REFUSED || (name == InPlaceName::MATCHED && !w.advance()) ||
                     !w.passWhiteSpace()) {
@@ -148,9 +213,9 @@ bool unreadableName(JsonReader& r, int cp) {
 // decoded as read() decodes it, then its closing quote and whitespace, and
 // when a ":" follows (a name) the ":" and whitespace. `hit` is the index of
 // the name it equals, -1 for another name, -2 for a string value.
-bool nameByRounds(JsonReader& r, const char* const* names, unsigned long long count, long long& hit) {
+bool nameByRounds(JsonReader& r, const NameSet& set, long long& hit) {
     lex::LexSource& s = *r.source;
-    NameRange range(names, count);
+    NameRange range(set.names, set.count);
     bool atQuote = false;
     for (;;) {
         const int c = s.ch;
@@ -199,13 +264,12 @@ bool cutObject(JsonReader& r) {
 
 }  // namespace
 
-bool seekAnyMember(
-    JsonReader& r, const char* const* names, unsigned long long count, unsigned long long& index) {
+bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index) {
     lex::LexSource& s = *r.source;
     s.emptyCapture();  // a hit leaves it empty, as skipToField does
     SeekLevels lv;
     for (;;) {
-        const Seek inPlace = seekInPlace(r, names, count, lv, index);
+        const Seek inPlace = seekInPlace(r, set, lv, index);
         if (inPlace == Seek::HIT) return true;
         if (inPlace == Seek::END) return false;
         if (!s.skipToAny(STRUCTURE_SET)) return cutObject(r);
@@ -236,7 +300,7 @@ bool seekAnyMember(
             continue;
         }
         long long hit = -1;
-        if (!nameByRounds(r, names, count, hit)) return false;
+        if (!nameByRounds(r, set, hit)) return false;
         if (hit >= 0) {
             index = static_cast<unsigned long long>(hit);
             r.nodeType = JSON_NODE_FIELD;

@@ -32,9 +32,9 @@ struct QueryIndex {
 // so at any moment at most one open container walks it: its per-container
 // state (generation, cursor) can live in it.
 struct QueryNode {
-    QueryName* names;        // sorted by strcmp
-    const char** nameTexts;  // the same names, as the seek takes them
+    QueryName* names;  // sorted by strcmp
     unsigned long long nameCount;
+    NameSet seekSet;      // the same names, as the seek takes them
     QueryIndex* indices;  // ascending, no repeats
     unsigned long long indexCount;
     QueryNode* anyMember;
@@ -427,7 +427,7 @@ struct QueryRun {
             return afterContainer() && finishChild();
         } else {
             unsigned long long index = 0;
-            if (!detail::seekAnyMember(r, n.nameTexts, n.nameCount, index)) {
+            if (!detail::seekAnyMember(r, n.seekSet, index)) {
                 if (failed(r)) return false;
                 // On the object's end, as read() leaves it.
                 owesRead = false;
@@ -584,7 +584,7 @@ bool JsonQuery::compile(
     QueryNode** at = allocateNodePointers(pool, pathCount);
     if (order == nullptr || at == nullptr) return refuse(noRoom);
 
-    const QueryNode blank{nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0, 0};
+    const QueryNode blank{nullptr, 0, {nullptr, 0, {0, 0, 0, 0}}, nullptr, 0, nullptr, nullptr, 0, 0, 0};
     nodes[0] = blank;
     unsigned long long nodeCount = 1;
     unsigned long long nameCount = 0;
@@ -635,11 +635,12 @@ bool JsonQuery::compile(
                 case JSON_STEP_NAME:
                     if (parent->nameCount == 0) {
                         parent->names = names + nameCount;
-                        parent->nameTexts = nameTexts + nameCount;
+                        parent->seekSet.names = nameTexts + nameCount;
                     }
                     nameTexts[nameCount] = s.name;
                     names[nameCount++] = QueryName{s.name, child, 0};
                     ++parent->nameCount;
+                    ++parent->seekSet.count;
                     break;
                 case JSON_STEP_INDEX:
                     if (parent->indexCount == 0) parent->indices = indices + indexCount;
@@ -663,6 +664,8 @@ bool JsonQuery::compile(
         }
     }
     pool.unalloc(static_cast<unsigned long>(pool.used() - scratchStart));
+    for (unsigned long long k = 0; k < nodeCount; ++k)
+        nodes[k].seekSet.noteFirstBytes();
     root_ = nodes;
     paths_ = qp;
     pathCount_ = pathCount;

@@ -2,6 +2,8 @@
 // a sorted set of names, without capturing the names it passes.
 #pragma once
 
+#include <cstdint>
+
 #include "json/JsonReader.h"
 
 namespace json {
@@ -82,10 +84,31 @@ private:
     unsigned long long at_ = 0;  // bytes taken
 };
 
+// The names a seek looks for, and the bytes that a string of the object
+// must start with to be compared with them at all.
+struct NameSet {
+    const char* const* names;  // sorted by strcmp
+    unsigned long long count;
+    // Bit b: a name starts with byte b (the empty one with '"'); '\\' is
+    // always in, as an escape may spell any character.
+    std::uint64_t firstBytes[4];
+
+    void noteFirstBytes() {
+        firstBytes[0] = firstBytes[1] = firstBytes[2] = firstBytes[3] = 0;
+        note('\\');
+        for (unsigned long long i = 0; i < count; ++i)
+            note(names[i][0] != '\0' ? static_cast<unsigned char>(names[i][0]) : '"');
+    }
+    bool mayStart(unsigned char b) const { return (firstBytes[b >> 6] >> (b & 63) & 1U) != 0; }
+
+private:
+    void note(unsigned char b) { firstBytes[b >> 6] |= 1ULL << (b & 63); }
+};
+
 // Lenient readers only. From a reader inside an object, between two of its
 // members (on the object's own node, or after a member's value, that
 // value's last node current), passes members until one whose decoded name
-// is among `names` (`count` of them, sorted by strcmp): true with the
+// is in `set` (as findName would find the decoded name): true with the
 // reader on JSON_NODE_FIELD, the source on the value, the capture buffer
 // empty, and `index` that name's. Only the strings of the object's own
 // level are compared, none captured, so names of any length pass; such a
@@ -97,8 +120,7 @@ private:
 // document cut inside the object, a malformed escape or unreadable
 // character in a string of the object, a closing bracket of the other kind,
 // a failed source.
-bool seekAnyMember(
-    JsonReader& r, const char* const* names, unsigned long long count, unsigned long long& index);
+bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index);
 
 }  // namespace detail
 }  // namespace json
