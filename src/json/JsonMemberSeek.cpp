@@ -3,6 +3,7 @@
 // and everything below the object are crossed by raw scan.
 #include <cstdint>
 
+#include "detail/BlockSkip.h"
 #include "detail/ByteRuns.h"
 #include "detail/ByteWalker.h"
 #include "detail/MemberSeek.h"
@@ -51,6 +52,22 @@ enum class Seek { GO_ON, HIT, END };
 InPlaceName rangeInPlace(ByteWalker& w, NameRange& range) {
     for (;;) {
         const int c = w.ch();
+        const char* rest = range.single();
+        if (rest != nullptr && c > 0 && c < 0x80) {
+            // PERF NOTE: one name left: equal ASCII bytes are taken raw, up
+            // to one the walker must decode (or that differs).
+            const char* p = w.next() - 1;
+            const char* end = w.end();
+            unsigned long long k = 0;
+            while (rest[k] != '\0' && p[k] == rest[k] && (end == nullptr || p + k + 1 < end) &&
+                   p[k + 1] != '\0' && static_cast<unsigned char>(p[k + 1]) < 0x80)
+                ++k;
+            if (k > 0) {
+                range.matched(k);
+                w.foundAt(p + k, true);
+                continue;
+            }
+        }
         if (c == '"') {
             if (range.exact() >= 0) return InPlaceName::MATCHED;
             break;
@@ -133,8 +150,22 @@ Seek seekInPlace(JsonReader& r, const NameSet& set, SeekLevels& lv, unsigned lon
     if (!w.valid()) return Seek::GO_ON;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
     const lex::detail::ByteSearch<2> stringStops("\"\\");
+    MemberBlocks blocks;
+    blocks.firstBytes = set.firstBytes;
     Seek result = Seek::GO_ON;
     for (;;) {
+        // Whole blocks first, then the plain rounds, then one round that
+        // compares (or that only the walker can do).
+        blocks.levels = lv.levels;
+        blocks.kinds = lv.kinds;
+        if (passMemberBlocks(w, blocks)) {
+            lv.levels = blocks.levels;
+            lv.kinds = blocks.kinds;
+            r.objectDepth += static_cast<unsigned long long>(blocks.objects);
+            r.arrayDepth += static_cast<unsigned long long>(blocks.arrays);
+            blocks.objects = 0;
+            blocks.arrays = 0;
+        }
         const int current = w.ch();
         if (current > 0 && current < 0x80) {
             // An ASCII character is the byte before the walker's next one.

@@ -18,8 +18,18 @@ public:
 
     // Takes the next byte of the name; false once no name is left.
     bool take(unsigned char b) {
-        lo_ = after(lo_, hi_, b, false);
-        hi_ = after(lo_, hi_, b, true);
+        if (hi_ - lo_ <= 8) {
+            // PERF NOTE: a few names (most often one) are stepped through.
+            while (lo_ < hi_ && static_cast<unsigned char>(names_[lo_][at_]) < b)
+                ++lo_;
+            unsigned long long last = lo_;
+            while (last < hi_ && static_cast<unsigned char>(names_[last][at_]) == b)
+                ++last;
+            hi_ = last;
+        } else {
+            lo_ = after(lo_, hi_, b, false);
+            hi_ = after(lo_, hi_, b, true);
+        }
         ++at_;
         return lo_ < hi_;
     }
@@ -48,6 +58,11 @@ public:
     }
 
     bool empty() const { return lo_ >= hi_; }
+
+    // The one name left: the part of it still to match.
+    const char* single() const { return hi_ - lo_ == 1 ? names_[lo_] + at_ : nullptr; }
+    // That many bytes of the single name matched.
+    void matched(unsigned long long n) { at_ += n; }
 
     // At the name's end: the index of the name equal to it (the shortest
     // of the range, so its first), or -1.
