@@ -384,12 +384,21 @@ TEST(Query, SeekFailsClearlyOnMalformedObjects) {
     json::JsonQuery q;
     json::JsonPathError error{0, ""};
     ASSERT_TRUE(q.compile(paths, 2, requestPool, error));
+    // Each fault also after members that fill whole blocks, at every
+    // offset within a block.
+    std::string members;
+    for (int i = 0; i < 12; ++i)
+        members += R"("m)" + std::to_string(i) + R"(":[{"id":[1,{"i":"}]"}]},"id"],)";
     for (const Case& c : cases) {
-        testsupport::forEverySource<25>(c.doc, [&](lex::LexSource& source, const char* name) {
-            mem::DynamicMemoryPool values(4096);
-            json::JsonReader reader(source);
-            EXPECT_FALSE(q.fill(reader, values)) << c.doc << " " << name;
-            EXPECT_EQ(reader.lastError, c.error) << c.doc << " " << name;
-        });
+        for (std::size_t pad = 0; pad <= 64; pad += 7) {
+            const std::string doc = pad == 0 ? std::string(c.doc)
+                                             : "{" + members + std::string(pad, ' ') + std::string(c.doc + 1);
+            testsupport::forEverySource<25>(doc, [&](lex::LexSource& source, const char* name) {
+                mem::DynamicMemoryPool values(4096);
+                json::JsonReader reader(source);
+                EXPECT_FALSE(q.fill(reader, values)) << doc << " " << name;
+                EXPECT_EQ(reader.lastError, c.error) << doc << " " << name;
+            });
+        }
     }
 }
