@@ -6,6 +6,7 @@
 #include "detail/BlockSkip.h"
 #include "detail/ByteRuns.h"
 #include "detail/ByteWalker.h"
+#include "detail/HexDigit.h"
 #include "detail/MemberSeek.h"
 #include "detail/ReaderSteps.h"
 #include "detail/WantedName.h"
@@ -44,6 +45,36 @@ struct SeekLevels {
 
 enum class Seek { GO_ON, HIT, END };
 
+// undecorate(s, cp, false) from the backslash, for the escapes that stand
+// for one character outside the surrogates; false, for the source's steps
+// to decode (or report), for any other.
+bool escapeInPlace(ByteWalker& w, int& cp) {
+    if (!w.advance()) return false;
+    switch (w.ch()) {
+        case '"':
+        case '/':
+        case '\\': cp = w.ch(); break;
+        case 'b': cp = 8; break;
+        case 'f': cp = 12; break;
+        case 'n': cp = 10; break;
+        case 'r': cp = 13; break;
+        case 't': cp = 9; break;
+        case 'u':
+            cp = 0;
+            for (int i = 0; i < 4; ++i) {
+                if (!w.advance()) return false;
+                const int d = hexDigit(w.ch());
+                if (d < 0) return false;
+                cp = cp * 16 + d;
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+            if (cp == 0) cp = 0x3F;  // as decodeUnicodeEscape takes it
+            break;
+        default: return false;
+    }
+    return w.advance();
+}
+
 // A name of the object compared in place from its first character, for as
 // long as it stays plain: MATCHED on its closing quote, PASSED after it
 // (it differs: the rest is crossed raw from the character that differed,
@@ -72,7 +103,14 @@ InPlaceName rangeInPlace(ByteWalker& w, NameRange& range) {
             if (range.exact() >= 0) return InPlaceName::MATCHED;
             break;
         }
-        if (c == '\\' || c == 0 || c == '\n' || c == '\r') return InPlaceName::REFUSED;
+        if (c == 0 || c == '\n' || c == '\r') return InPlaceName::REFUSED;
+        if (c == '\\') {
+            int cp = 0;
+            if (!escapeInPlace(w, cp)) return InPlaceName::REFUSED;
+            // As compareName: the escape is consumed, matching or not.
+            if (!range.takeCodePoint(cp)) break;
+            continue;
+        }
         if (!range.takeCodePoint(c)) break;
         if (!w.advance()) return InPlaceName::REFUSED;
     }
@@ -104,8 +142,15 @@ const char* passPlain(
     SeekLevels& lv,
     JsonReader& r,
     const lex::detail::ByteSearch<5>& structure,
-    const lex::detail::ByteSearch<2>& stringStops) {
+    const lex::detail::ByteSearch<2>& stringStops,
+    const char* limit,
+    bool& limited) {
     for (;;) {
+        // Past `limit` the block passes may take over again.
+        if (limit != nullptr && p >= limit) {
+            limited = true;
+            return p;
+        }
         int c = static_cast<unsigned char>(*p);
         if (c != '"' && c != '{' && c != '}' && c != '[' && c != ']') {
             const char* q = end != nullptr ? structure.inBytes(p + 1, end) : structure.inText(p + 1);
@@ -145,7 +190,7 @@ const char* passPlain(
 // holds, without a call per round. It hands back, before any round it
 // cannot finish in place, exactly the state the rounds done would have
 // left; the round is then done by the source's steps, which report faults.
-Seek seekInPlace(JsonReader& r, const NameSet& set, SeekLevels& lv, unsigned long long& index) {
+Seek seekInPlace(JsonReader& r, const NameSet& set, bool object, SeekLevels& lv, unsigned long long& index) {
     ByteWalker w(*r.source);
     if (!w.valid()) return Seek::GO_ON;
     const lex::detail::ByteSearch<5> structure(STRUCTURE_SET);
@@ -170,8 +215,11 @@ Seek seekInPlace(JsonReader& r, const NameSet& set, SeekLevels& lv, unsigned lon
         if (current > 0 && current < 0x80) {
             // An ASCII character is the byte before the walker's next one.
             const char* from = w.next() - 1;
-            const char* to = passPlain(from, w.end(), set, lv, r, structure, stringStops);
+            bool limited = false;
+            const char* to =
+                passPlain(from, w.end(), set, lv, r, structure, stringStops, blocks.retryFrom, limited);
             if (to != from) w.foundAt(to, true);
+            if (limited && to != from) continue;
         }
         const ByteWalker round = w;
         if (!w.scanTo(structure)) break;
@@ -183,7 +231,7 @@ Seek seekInPlace(JsonReader& r, const NameSet& set, SeekLevels& lv, unsigned lon
         } else if (c == '}' || c == ']') {
             const bool brace = c == '}';
             if (lv.levels == 1) {
-                done = brace && w.advance() && w.passWhiteSpace();
+                done = brace == object && w.advance() && w.passWhiteSpace();
                 if (done) result = Seek::END;
             } else if (lv.matches(brace)) {
                 done = w.advance();
@@ -221,10 +269,7 @@ Seek seekInPlace(JsonReader& r, const NameSet& set, SeekLevels& lv, unsigned lon
     }
     w.commit();
     if (result == Seek::HIT) r.nodeType = JSON_NODE_FIELD;
-    if (result == Seek::END) {
-        --r.objectDepth;
-        r.nodeType = JSON_NODE_END_OBJECT;
-    }
+    if (result == Seek::END) closedContainer(r, object);
     return result;
 }
 
@@ -282,28 +327,28 @@ bool nameByRounds(JsonReader& r, const NameSet& set, long long& hit) {
     return true;
 }
 
-// The input ended (or the source failed) inside the object.
-bool cutObject(JsonReader& r) {
+// The input ended (or the source failed) inside the container.
+bool cutContainer(JsonReader& r, bool object) {
     const lex::LexSource& s = *r.source;
     if (scanStoppedOnNul(s)) return nulByte(r);
     if (s.state < lex::LEX_STATE_EOF) {
         r.error(s);
         return false;
     }
-    return unterminatedContainer(r, true);
+    return unterminatedContainer(r, object);
 }
 
-}  // namespace
-
-bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index) {
+// seekAnyMember inside the innermost container, an object or (with no
+// names) an array.
+bool seekIn(JsonReader& r, const NameSet& set, bool object, unsigned long long& index) {
     lex::LexSource& s = *r.source;
     s.emptyCapture();  // a hit leaves it empty, as skipToField does
     SeekLevels lv;
     for (;;) {
-        const Seek inPlace = seekInPlace(r, set, lv, index);
+        const Seek inPlace = seekInPlace(r, set, object, lv, index);
         if (inPlace == Seek::HIT) return true;
         if (inPlace == Seek::END) return false;
-        if (!s.skipToAny(STRUCTURE_SET)) return cutObject(r);
+        if (!s.skipToAny(STRUCTURE_SET)) return cutContainer(r, object);
         const int c = s.ch;
         if (c == '{' || c == '[') {
             if (!consumeOpening(r, c == '{')) return false;
@@ -312,17 +357,16 @@ bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index)
         }
         if (c == '}' || c == ']') {
             const bool brace = c == '}';
-            if (lv.levels == 1 ? !brace : !lv.matches(brace))
+            if (lv.levels == 1 ? brace != object : !lv.matches(brace))
                 return fail(r, JSON_ERROR_MISMATCHED_BRACKET, JSON_ERROR_MISMATCHED_BRACKET_MSG);
             if (lv.levels == 1) {
                 // End of input right after it closes the root: no failure.
                 if (!consumeAndSkipWhiteSpace(r)) return false;
-                --r.objectDepth;
-                r.nodeType = JSON_NODE_END_OBJECT;
+                closedContainer(r, object);
                 return false;
             }
             lv.close(r, brace);
-            if (!s.advanceImpl()) return cutObject(r);
+            if (!s.advanceImpl()) return cutContainer(r, object);
             continue;
         }
         if (!s.advanceImpl()) return unterminatedString(r);
@@ -341,6 +385,21 @@ bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index)
             if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) return unterminatedString(r);
         }
     }
+}
+
+}  // namespace
+
+bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index) {
+    return seekIn(r, set, true, index);
+}
+
+bool passRestOf(JsonReader& r, bool object) {
+    // No names, and no first byte that could start one: nothing stops the
+    // pass but the container's end.
+    static const char* const none[1] = {nullptr};
+    const NameSet nothing{none, 0, {0, 0, 0, 0}};
+    unsigned long long index = 0;
+    return !seekIn(r, nothing, object, index) && !(r.nodeType == JSON_NODE_ERROR || r.lastError != 0);
 }
 
 }  // namespace detail

@@ -390,7 +390,13 @@ struct QueryRun {
             // The containers still open from the frame's own down to the
             // current node's (an element that has just opened one).
             const unsigned long long open = detail::level(r) + 1 - f.openLevel;
-            if (open > 0 && !detail::skipRestOf(r, f.object, static_cast<int>(open))) return false;
+            if (open == 1 && !r.strict()) {
+                // PERF NOTE: the seek's pass, which follows the brackets
+                // of small containers without a block pass' set-up.
+                if (!skipValueRest(r) || !detail::passRestOf(r, f.object)) return false;
+            } else if (open > 0 && !detail::skipRestOf(r, f.object, static_cast<int>(open))) {
+                return false;
+            }
             pop();
             left = true;
             if (r.nodeType == JSON_NODE_END_DOCUMENT) break;

@@ -137,5 +137,11 @@ private:
 // a failed source.
 bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index);
 
+// The same pass without names, for an object or an array (`object`) whose
+// element or member is done (or whose own node is current): true with the
+// reader on the container's end node, as skipRest leaves it; false on the
+// failures above.
+bool passRestOf(JsonReader& r, bool object);
+
 }  // namespace detail
 }  // namespace json
