@@ -86,12 +86,14 @@ InPlaceName rangeInPlace(ByteWalker& w, NameRange& range) {
         const char* rest = range.single();
         if (rest != nullptr && c > 0 && c < 0x80) {
             // PERF NOTE: one name left: equal ASCII bytes are taken raw, up
-            // to one the walker must decode (or that differs).
+            // to one the walker must decode (or that differs). A backslash
+            // is an escape, whatever the name holds.
             const char* p = w.next() - 1;
             const char* end = w.end();
             unsigned long long k = 0;
-            while (rest[k] != '\0' && p[k] == rest[k] && (end == nullptr || p + k + 1 < end) &&
-                   p[k + 1] != '\0' && static_cast<unsigned char>(p[k + 1]) < 0x80)
+            while (rest[k] != '\0' && p[k] == rest[k] && p[k] != '\\' &&
+                   (end == nullptr || p + k + 1 < end) && p[k + 1] != '\0' &&
+                   static_cast<unsigned char>(p[k + 1]) < 0x80)
                 ++k;
             if (k > 0) {
                 range.matched(k);
