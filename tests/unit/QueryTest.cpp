@@ -308,6 +308,10 @@ TEST(Query, SeeksNamesAsReadingThemWouldFindThem) {
         {R"({"\u0069d":1,"n\u0061me":"x","caf\u00e9":2})", {".id", ".name", ".café"}, "1\n\"x\"\n2\n"},
         // A string value equal to a wanted name is no name.
         {R"({"a":"id","b":["id",{"c":"id"}],"id":2})", {".id", ".b[1].c"}, "2\n\"id\"\n"},
+        // A name that holds a backslash, after one whose escape has the
+        // same bytes.
+        {R"({"a\rb":2,"a\\rb":1})", {"[\"a\\\\rb\"]"}, "1\n"},
+        {R"({"a\rb":2,"a\\rb":1})", {"[\"a\\\\rb\"]", "[\"a\\rb\"]"}, "1\n2\n"},
         // Names that share prefixes, the empty name among them.
         {R"({"nam":1,"names":2,"":3,"name":4,"n":5})",
          {".name", ".n", ".names", "[\"\"]", ".na"},
