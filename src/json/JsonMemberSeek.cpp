@@ -75,12 +75,22 @@ bool escapeInPlace(ByteWalker& w, int& cp) {
     return w.advance();
 }
 
-// A name of the object compared in place from its first character, for as
-// long as it stays plain: MATCHED on its closing quote, PASSED after it
-// (it differs: the rest is crossed raw from the character that differed,
-// as compareName leaves it), REFUSED where only the source's own steps can
-// go on (an escape, an unreadable character, the end of the bytes held).
-InPlaceName rangeInPlace(ByteWalker& w, NameRange& range) {
+// The first byte of the UTF-8 of `cp`.
+inline unsigned char leadByte(int cp) {
+    if (cp < 0x80) return static_cast<unsigned char>(cp);
+    if (cp < 0x800) return static_cast<unsigned char>(0xC0 | (cp >> 6));
+    if (cp < 0x10000) return static_cast<unsigned char>(0xE0 | (cp >> 12));
+    return static_cast<unsigned char>(0xF0 | (cp >> 18));
+}
+
+// A string of the object compared in place from its first character, for
+// as long as it stays plain: MATCHED on its closing quote, PASSED after it
+// (it differs, or its first byte is no wanted name's: the rest is crossed
+// raw from the character that differed, as compareName leaves it), REFUSED
+// where only the source's own steps can go on (an escape that is not one
+// character, an unreadable character, the end of the bytes held).
+InPlaceName rangeInPlace(ByteWalker& w, const NameSet& set, NameRange& range) {
+    if (!set.mayStart(leadByte(w.ch()))) return w.passString() ? InPlaceName::PASSED : InPlaceName::REFUSED;
     for (;;) {
         const int c = w.ch();
         const char* rest = range.single();
@@ -243,22 +253,19 @@ Seek seekInPlace(JsonReader& r, const NameSet& set, bool object, SeekLevels& lv,
             if (lv.levels > 1) {
                 done = w.passString();
             } else {
-                // A name of the object: its ":" follows, then its value,
-                // whose string (were it equal to a name) is passed here.
+                // A string of the object: a name, or a value. Equal to a
+                // wanted name, it is that name where a ":" follows.
                 NameRange range(set.names, set.count);
-                const InPlaceName name = rangeInPlace(w, range);
-                if (name == InPlaceName::REFUSED || (name == InPlaceName::MATCHED && !w.advance()) ||
-                    !w.passWhiteSpace()) {
-                    // to the rounds
-                } else if (w.ch() != ':') {
-                    done = true;  // a string value
-                } else if (w.advance() && w.passWhiteSpace()) {
-                    if (name == InPlaceName::MATCHED) {
+                const InPlaceName name = rangeInPlace(w, set, range);
+                if (name == InPlaceName::PASSED) {
+                    done = true;
+                } else if (name == InPlaceName::MATCHED && w.advance() && w.passWhiteSpace()) {
+                    if (w.ch() != ':') {
+                        done = true;  // a string value
+                    } else if (w.advance() && w.passWhiteSpace()) {
                         done = true;
                         result = Seek::HIT;
                         index = static_cast<unsigned long long>(range.exact());
-                    } else {
-                        done = w.ch() != '"' || (w.advance() && w.passString());
                     }
                 }
             }
@@ -287,45 +294,45 @@ bool unreadableName(JsonReader& r, int cp) {
     return fail(r, JSON_ERROR_INVALID_VALUE, JSON_ERROR_INVALID_VALUE_MSG);
 }
 
-// A string of the object by the source's steps, from its first character:
-// decoded as read() decodes it, then its closing quote and whitespace, and
-// when a ":" follows (a name) the ":" and whitespace. `hit` is the index of
-// the name it equals, -1 for another name, -2 for a string value.
+// A string of the object by the source's steps, from its first character.
+// One whose first byte a wanted name has is decoded as read() decodes it
+// for as long as it matches; the rest, and every other string, is passed
+// raw through its closing quote (as the passes over the bytes held pass
+// them). `hit` is the index of the name it equals when a ":" follows (then
+// consumed with the whitespace around it), else -1.
 bool nameByRounds(JsonReader& r, const NameSet& set, long long& hit) {
     lex::LexSource& s = *r.source;
+    hit = -1;
     NameRange range(set.names, set.count);
     bool atQuote = false;
-    for (;;) {
-        const int c = s.ch;
-        if (s.state == lex::LEX_STATE_OK && c == '"') {
-            atQuote = true;
-            break;
+    if (s.state != lex::LEX_STATE_OK || set.mayStart(leadByte(s.ch))) {
+        for (;;) {
+            const int c = s.ch;
+            if (s.state == lex::LEX_STATE_OK && c == '"') {
+                atQuote = true;
+                break;
+            }
+            if (s.state == lex::LEX_STATE_OK && !endsString(c) && c != '\\') {
+                // As compareName: a plain character that differs stays current.
+                if (!range.takeCodePoint(c)) break;
+                s.advanceImpl();
+                continue;
+            }
+            int cp = 1;
+            if (!JsonUtility::undecorate(s, cp, false)) return unreadableName(r, cp);
+            if (!range.takeCodePoint(cp)) break;
         }
-        if (s.state == lex::LEX_STATE_OK && !endsString(c) && c != '\\') {
-            // As compareName: a plain character that differs stays current.
-            if (!range.takeCodePoint(c)) break;
-            s.advanceImpl();
-            continue;
-        }
-        int cp = 1;
-        if (!JsonUtility::undecorate(s, cp, false)) return unreadableName(r, cp);
-        if (!range.takeCodePoint(cp)) break;
     }
-    if (!atQuote && !JsonUtility::skipStringPart(s, false)) return unterminatedString(r);
-    if (advanceFailedWithError(s)) {
+    if (!atQuote || range.exact() < 0) return JsonUtility::skipStringPart(s, true) || unterminatedString(r);
+    if (advanceFailedWithError(s) || !skipWhiteSpace(s)) {
         r.error(s);
         return false;
     }
-    if (!skipWhiteSpace(s)) {
-        r.error(s);
-        return false;
-    }
-    hit = -2;
-    if (!s.hasCurrent() || s.ch != ':') return true;
+    if (!s.hasCurrent() || s.ch != ':') return true;  // a string value
     if (!consumeAndSkipWhiteSpace(r)) return false;
-    hit = atQuote ? range.exact() : -1;
-    if (hit >= 0 && s.state == lex::LEX_STATE_EOF)
+    if (s.state == lex::LEX_STATE_EOF)
         return fail(r, JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+    hit = range.exact();
     return true;
 }
 
@@ -382,9 +389,6 @@ bool seekIn(JsonReader& r, const NameSet& set, bool object, unsigned long long& 
             index = static_cast<unsigned long long>(hit);
             r.nodeType = JSON_NODE_FIELD;
             return true;
-        }
-        if (hit == -1 && s.hasCurrent() && s.ch == '"') {
-            if (!s.advanceImpl() || !JsonUtility::skipStringPart(s, true)) return unterminatedString(r);
         }
     }
 }
