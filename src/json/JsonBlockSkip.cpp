@@ -264,6 +264,7 @@ PULLJSON_VECTOR_TARGET bool passMemberBlocksVector(ByteWalker& w, MemberBlocks& 
     long long arrays = 0;
     bool inString = false;
     bool decodeFirst = false;  // the block's first byte is one the rounds decode
+    bool backslashAtEnd = false;
     std::uint64_t escapeCarry = 0;
     const char* lastEvent = nullptr;
     const char* openQuote = nullptr;  // of the string open at the end
@@ -284,7 +285,11 @@ PULLJSON_VECTOR_TARGET bool passMemberBlocksVector(ByteWalker& w, MemberBlocks& 
         const std::uint64_t events = quotes | opens | closes;
         const std::uint64_t high = m.high & valid;
         if (high != 0) {
-            const std::uint64_t decoded = (events << 1) | (escaped << 1) | (decodeFirst ? 1u : 0u);
+            // Decoded: the character after each quote or bracket, after
+            // each run of backslashes (the escaped one, or the one after a
+            // run of pairs) and after each escaped character.
+            const std::uint64_t afterRun = ((backslash << 1) | (backslashAtEnd ? 1u : 0u)) & ~backslash;
+            const std::uint64_t decoded = (events << 1) | (escaped << 1) | afterRun | (decodeFirst ? 1u : 0u);
             if ((high & (outside | escaped | decoded)) != 0) break;
         }
         // The brackets and opening quotes in order: the level is known at
@@ -324,6 +329,7 @@ PULLJSON_VECTOR_TARGET bool passMemberBlocksVector(ByteWalker& w, MemberBlocks& 
         inString = (in >> 63) != 0;
         if (inString && opening != 0) openQuote = q + lastBit(opening);
         decodeFirst = ((events | escaped) >> 63) != 0;
+        backslashAtEnd = (backslash >> 63) != 0;
         escapeCarry = carry;
         q += 64;
         valid = ~0ULL;

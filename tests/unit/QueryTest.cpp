@@ -382,6 +382,9 @@ TEST(Query, SeekFailsClearlyOnMalformedObjects) {
         {R"({"a":1,"id":)", json::JSON_ERROR_FIELD_NO_VALUE},
         {R"({"\u00zz":1,"id":2})", json::JSON_ERROR_INVALID_ESCAPE},
         {R"({"\ud800":1,"id":2})", json::JSON_ERROR_LONE_SURROGATE},
+        // Not UTF-8 where a pass decodes: after an escaped backslash.
+        {"{\"a\":\"x\\\\\xBC\",\"id\":1}", json::JSON_ERROR_INVALID_UTF8},
+        {"{\"a\":\"x\\\\\\\\\xBC\",\"id\":1}", json::JSON_ERROR_INVALID_UTF8},
     };
     const char* paths[] = {".id", ".missing"};
     mem::DynamicMemoryPool requestPool(4096);
