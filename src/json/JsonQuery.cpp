@@ -34,7 +34,7 @@ struct QueryIndex {
 struct QueryNode {
     QueryName* names;  // sorted by strcmp
     unsigned long long nameCount;
-    NameSet seekSet;      // the same names, as the seek takes them
+    NameSet* seekSet;     // the same names, as the seek takes them (null without names)
     QueryIndex* indices;  // ascending, no repeats
     unsigned long long indexCount;
     QueryNode* anyMember;
@@ -71,6 +71,7 @@ struct QueryFrame {
 
 }  // namespace detail
 
+using detail::NameSet;
 using detail::QueryFrame;
 using detail::QueryIndex;
 using detail::QueryName;
@@ -433,7 +434,7 @@ struct QueryRun {
             return afterContainer() && finishChild();
         } else {
             unsigned long long index = 0;
-            if (!detail::seekAnyMember(r, n.seekSet, index)) {
+            if (!detail::seekAnyMember(r, *n.seekSet, index)) {
                 if (failed(r)) return false;
                 // On the object's end, as read() leaves it.
                 owesRead = false;
@@ -590,7 +591,7 @@ bool JsonQuery::compile(
     QueryNode** at = allocateNodePointers(pool, pathCount);
     if (order == nullptr || at == nullptr) return refuse(noRoom);
 
-    const QueryNode blank{nullptr, 0, {nullptr, 0, {0, 0, 0, 0}}, nullptr, 0, nullptr, nullptr, 0, 0, 0};
+    const QueryNode blank{nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 0};
     nodes[0] = blank;
     unsigned long long nodeCount = 1;
     unsigned long long nameCount = 0;
@@ -639,14 +640,10 @@ bool JsonQuery::compile(
             *child = blank;
             switch (s.kind) {
                 case JSON_STEP_NAME:
-                    if (parent->nameCount == 0) {
-                        parent->names = names + nameCount;
-                        parent->seekSet.names = nameTexts + nameCount;
-                    }
+                    if (parent->nameCount == 0) parent->names = names + nameCount;
                     nameTexts[nameCount] = s.name;
                     names[nameCount++] = QueryName{s.name, child, 0};
                     ++parent->nameCount;
-                    ++parent->seekSet.count;
                     break;
                 case JSON_STEP_INDEX:
                     if (parent->indexCount == 0) parent->indices = indices + indexCount;
@@ -670,8 +667,21 @@ bool JsonQuery::compile(
         }
     }
     pool.unalloc(static_cast<unsigned long>(pool.used() - scratchStart));
+    // The seek's view of each node's names (parallel to them in nameTexts).
+    unsigned long long named = 0;
     for (unsigned long long k = 0; k < nodeCount; ++k)
-        nodes[k].seekSet.noteFirstBytes();
+        named += nodes[k].nameCount > 0;
+    NameSet* sets = named > 0 ? detail::allocateArray<NameSet>(pool, named) : nullptr;
+    if (named > 0 && sets == nullptr) return refuse(noRoom);
+    for (unsigned long long k = 0; k < nodeCount; ++k) {
+        QueryNode& n = nodes[k];
+        if (n.nameCount == 0) continue;
+        NameSet& set = *sets++;
+        set.names = nameTexts + (n.names - names);
+        set.count = n.nameCount;
+        set.noteFirstBytes();
+        n.seekSet = &set;
+    }
     root_ = nodes;
     paths_ = qp;
     pathCount_ = pathCount;
