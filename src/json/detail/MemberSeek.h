@@ -126,15 +126,16 @@ private:
 // is in `set` (as findName would find the decoded name): true with the
 // reader on JSON_NODE_FIELD, the source on the value, the capture buffer
 // empty, and `index` that name's. Only the strings of the object's own
-// level are compared, none captured, so names of any length pass; such a
+// level whose first byte a wanted name has are compared (decoded for as
+// long as they match), none captured, so names of any length pass; such a
 // string is a hit only where a ":" follows it (a string value equal to a
-// name is none). Values and what lies below the object are crossed by raw
-// scan, with each closing bracket matched to the kind of the container it
-// closes (for 64 levels below the object). False at the object's end, the
-// reader then on its JSON_NODE_END_OBJECT with no error, or on a failure: a
-// document cut inside the object, a malformed escape or unreadable
-// character in a string of the object, a closing bracket of the other kind,
-// a failed source.
+// name is none). Everything else is crossed by raw scan, with each closing
+// bracket matched to the kind of the container it closes (for 64 levels
+// below the object). False at the object's end, the reader then on its
+// JSON_NODE_END_OBJECT with no error, or on a failure: a document cut
+// inside the object, a malformed escape or unreadable character in the
+// part of a string that is compared, a NUL byte, a closing bracket of the
+// other kind, a failed source.
 bool seekAnyMember(JsonReader& r, const NameSet& set, unsigned long long& index);
 
 // The same pass without names, for an object or an array (`object`) whose
