@@ -9,11 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "CheckedReader.h"
 #include "Failure.h"
 #include "Sources.h"
 #include "Watchdog.h"
+#include "json/JsonQuery.h"
+#include "mem/StaticMemoryPool.h"
 
 #if defined(PULLJSON_FUZZ_NAVIGATION_QUERIES)
 #include "NavigationQueries.h"
@@ -86,6 +89,33 @@ inline void readStatusCalls(CheckedReader& c) {
     }
 }
 
+// A path query of three paths made of SEEK_NAMES and small indices, as
+// `program` chooses them, filled over the reader (a path that does not
+// compile, as a name that is not UTF-8, leaves the query out).
+inline void queryCalls(CheckedReader& c, const std::uint8_t* program) {
+    char texts[3][128];
+    const char* paths[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::uint8_t b = program[2 + k];
+        const char* name = SEEK_NAMES[b % SEEK_NAME_COUNT];
+        const char* other = SEEK_NAMES[(b >> 2) % SEEK_NAME_COUNT];
+        switch ((b >> 4) % 4u) {
+            case 0: std::snprintf(texts[k], sizeof texts[k], "[\"%s\"]", name); break;
+            case 1: std::snprintf(texts[k], sizeof texts[k], "[\"%s\"][\"%s\"]", name, other); break;
+            case 2: std::snprintf(texts[k], sizeof texts[k], "[\"%s\"][%u]", name, b % 3u); break;
+            default: std::snprintf(texts[k], sizeof texts[k], "[%u][\"%s\"]", b % 3u, name); break;
+        }
+        paths[k] = texts[k];
+    }
+    mem::StaticMemoryPool<1 << 14> requestPool;
+    mem::StaticMemoryPool<1 << 16> values;
+    json::JsonQuery query;
+    json::JsonPathError error{0, ""};
+    if (!query.compile(paths, 3, requestPool, error)) return;
+    runContext().operation = "query fill";
+    query.fill(c.reader, values);
+}
+
 // An index byte: small indices mostly, and from 240 on the negative ones a
 // query widens into indices that no array reaches.
 inline unsigned long long indexOf(std::uint8_t b) {
@@ -153,7 +183,8 @@ inline void runProgram(CheckedReader& c, const std::uint8_t* program, std::size_
 
 constexpr std::size_t NAVIGATE_PROGRAM_LENGTH = 8;
 
-// The fuzz-navigate target. `mode` % 8: 0 to 3 one query's calls, 4 the
+// The fuzz-navigate target. `mode` % 8: 0 to 3 one query's calls (3 a path
+// query instead for half of the inputs), 4 the
 // benchmark's own query functions (where they are built in; else all four
 // call sequences), 5 to 7 `program`; bit 3 of `mode` runs the calls on a
 // strict reader (the benchmark's functions keep their own).
@@ -190,7 +221,14 @@ inline void fuzzNavigate(
         case 2:
             run([&](CheckedReader& c) { seasonEpisodeCalls(c, indexOf(program[0]), indexOf(program[1])); });
             break;
-        case 3: run([](CheckedReader& c) { readStatusCalls(c); }); break;
+        case 3:
+            // Half of the inputs run a path query instead.
+            if ((program[7] & 1U) != 0) {
+                run([&](CheckedReader& c) { queryCalls(c, program); });
+            } else {
+                run([](CheckedReader& c) { readStatusCalls(c); });
+            }
+            break;
         case 4: {
 #if defined(PULLJSON_FUZZ_NAVIGATION_QUERIES)
             // The benchmark's functions drive their own reader: only the

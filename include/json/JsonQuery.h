@@ -27,12 +27,27 @@
 // its first occurrence. A path that leads into the value of another (.a and
 // .a.b) is answered from that value, which is then parsed whole. A path that
 // meets another shape than its step (a scalar, an array for a name) has no
-// result there. Field names are read by read(), so a name must fit the
-// source's capture buffer (else the reader's "Field name too long").
+// result there.
+//
+// Names. On a lenient reader, an object that a single step walks without
+// ".*" is searched for the names it asks for: the names of its members are
+// compared with them as they stream past (decoded, escapes included),
+// never captured, so they may have any length (save the node an early
+// exit stops on, which read() reads), and the values it does not ask for
+// are crossed by raw scan, with each closing bracket matched to the kind
+// of the container it closes (64 levels deep). As with skipSubtree, what
+// such a scan crosses is not validated (a malformed escape in a name that
+// no wanted name starts like goes unseen). Elsewhere (a strict reader,
+// which validates everything it crosses; an object a ".*" walks) names are
+// read by read(), so a name must fit the source's capture buffer (else the
+// reader's "Field name too long"). The pass stops on the same node either
+// way.
 //
 // Cost: each member name is looked up by binary search among the names one
-// step asks for, and each element index by a cursor over sorted indices, so
-// per-member and per-element work does not grow with the number of paths.
+// step asks for (a searched object compares only the names whose first byte
+// a wanted name has, narrowing a range of the sorted names byte by byte),
+// and each element index by a cursor over sorted indices, so per-member and
+// per-element work does not grow with the number of paths.
 // Compiling is one sort per level, with no recursion; a path of more than
 // JSON_MAX_DEPTH steps is refused (it could never be answered).
 #pragma once

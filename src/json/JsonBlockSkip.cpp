@@ -247,6 +247,113 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
     return true;
 }
 
+PULLJSON_VECTOR_TARGET bool passMemberBlocksVector(ByteWalker& w, MemberBlocks& pass) {
+    const int c = w.ch();
+    if (c == 0 || c == '"' || c == '{' || c == '}' || c == '[' || c == ']') return false;
+    const char* const start = w.next();
+    const char* const end = w.end();
+    const char* q = start;
+    std::uint64_t valid = ~0ULL;
+    if (end == nullptr) {
+        q = start - (reinterpret_cast<std::uintptr_t>(start) & 63u);
+        valid = ~0ULL << (start - q);
+    }
+    unsigned long long levels = pass.levels;
+    std::uint64_t kinds = pass.kinds;
+    long long objects = 0;
+    long long arrays = 0;
+    bool inString = false;
+    bool decodeFirst = false;  // the block's first byte is one the rounds decode
+    bool backslashAtEnd = false;
+    std::uint64_t escapeCarry = 0;
+    const char* lastEvent = nullptr;
+    const char* openQuote = nullptr;  // of the string open at the end
+    const char* stop = nullptr;
+    for (;;) {
+        if (end != nullptr && end - q < 64) break;
+        const BlockMasks m = blockMasks(q, end == nullptr, -1);
+        if ((m.nul & valid) != 0) break;
+        const std::uint64_t backslash = m.backslash & valid;
+        std::uint64_t carry = escapeCarry;
+        const std::uint64_t escaped = (backslash | carry) != 0 ? escapedBytes(backslash, carry) : 0;
+        const std::uint64_t quotes = m.quote & valid & ~escaped;
+        const std::uint64_t in = prefixParity(quotes) ^ (inString ? ~0ULL : 0);
+        const std::uint64_t outside = valid & ~in;
+        if ((backslash & outside) != 0) break;
+        const std::uint64_t opens = m.opens & outside;
+        const std::uint64_t closes = m.closes & outside;
+        const std::uint64_t events = quotes | opens | closes;
+        const std::uint64_t high = m.high & valid;
+        if (high != 0) {
+            // Decoded: the character after each quote or bracket, after
+            // each run of backslashes (the escaped one, or the one after a
+            // run of pairs) and after each escaped character.
+            const std::uint64_t afterRun = ((backslash << 1) | (backslashAtEnd ? 1u : 0u)) & ~backslash;
+            const std::uint64_t decoded = (events << 1) | (escaped << 1) | afterRun | (decodeFirst ? 1u : 0u);
+            if ((high & (outside | escaped | decoded)) != 0) break;
+        }
+        // The brackets and opening quotes in order: the level is known at
+        // each of them.
+        const std::uint64_t opening = quotes & in;
+        for (std::uint64_t x = opens | closes | opening; x != 0; x &= x - 1) {
+            const int bit = firstBit(x);
+            const char* at = q + bit;
+            const std::uint64_t one = 1ULL << bit;
+            if ((opening & one) != 0) {
+                if (levels == 1 && (bit == 63 || (pass.firstBytes[static_cast<unsigned char>(at[1]) >> 6] >>
+                                                      (static_cast<unsigned char>(at[1]) & 63) &
+                                                  1U) != 0)) {
+                    stop = at;
+                    break;
+                }
+                continue;
+            }
+            const bool brace = (m.bit5 & one) != 0;
+            if ((opens & one) != 0) {
+                const unsigned long long level = levels - 1;
+                if (level < 64) kinds = brace ? kinds | (1ULL << level) : kinds & ~(1ULL << level);
+                ++levels;
+                ++(brace ? objects : arrays);
+                continue;
+            }
+            const unsigned long long level = levels - 2;
+            if (levels == 1 || (level < 64 && ((kinds >> level & 1U) != 0) != brace)) {
+                stop = at;
+                break;
+            }
+            --levels;
+            --(brace ? objects : arrays);
+        }
+        if (stop != nullptr) break;
+        if (events != 0) lastEvent = q + lastBit(events);
+        inString = (in >> 63) != 0;
+        if (inString && opening != 0) openQuote = q + lastBit(opening);
+        decodeFirst = ((events | escaped) >> 63) != 0;
+        backslashAtEnd = (backslash >> 63) != 0;
+        escapeCarry = carry;
+        q += 64;
+        valid = ~0ULL;
+    }
+    ByteWalker moved = w;
+    if (stop != nullptr) {
+        moved.foundAt(stop, true);
+    } else if (inString) {
+        if (openQuote == nullptr) return false;
+        moved.foundAt(openQuote, true);
+    } else {
+        if (lastEvent == nullptr) return false;
+        moved.foundAt(lastEvent, true);
+        if (!moved.advance()) return false;
+    }
+    if (moved.next() == w.next()) return false;  // nothing taken
+    w = moved;
+    pass.levels = levels;
+    pass.kinds = kinds;
+    pass.objects += objects;
+    pass.arrays += arrays;
+    return true;
+}
+
 // PULLJSON_NO_BLOCK_PASS in the environment turns the block passes off, so
 // that the path machines without AVX2 take can be tested on one that has it.
 bool vectorsAvailable() {
@@ -265,9 +372,18 @@ bool passBlocks(ByteWalker& w, BlockPass& pass) {
     return false;
 }
 
+bool passMemberBlocks(ByteWalker& w, MemberBlocks& pass) {
+    if (pass.retryFrom != nullptr && w.next() < pass.retryFrom) return false;
+    if (vectorsAvailable() && passMemberBlocksVector(w, pass)) return true;
+    pass.retryFrom = w.next() + 64;
+    return false;
+}
+
 #else
 
 bool passBlocks(ByteWalker&, BlockPass&) { return false; }
+
+bool passMemberBlocks(ByteWalker&, MemberBlocks&) { return false; }
 
 #endif
 

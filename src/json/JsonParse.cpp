@@ -14,6 +14,8 @@
 
 namespace json {
 
+using detail::AfterValue;
+
 namespace {
 
 inline bool inError(const JsonReader& r) { return r.nodeType == JSON_NODE_ERROR || r.lastError != 0; }
@@ -115,7 +117,7 @@ public:
         }
     }
 
-    bool value(JsonElement* element, bool nested, unsigned level);
+    bool value(JsonElement* element, AfterValue after, unsigned level);
 
 private:
     bool outOfMemory() {
@@ -157,7 +159,7 @@ private:
     // common member, is taken in place without the general dispatch; the
     // element is the tree's own, never seen if the parse fails.
     bool member(JsonElement* element, unsigned level) {
-        if (r_.nodeType != JSON_NODE_VALUE) return value(element, false, level + 1);
+        if (r_.nodeType != JSON_NODE_VALUE) return value(element, AfterValue::READ_NEXT, level + 1);
         if (!takeScalar(*element)) return false;
         r_.read();
         return true;
@@ -166,12 +168,12 @@ private:
     bool takeNonString(JsonElement& v) const;
     bool takeScalar(JsonElement& v);
     bool collectParts(JsonElement& v);
-    bool finishScalar(bool nested) const;
-    bool finishContainer(bool nested) const;
+    bool finishScalar(AfterValue after) const;
+    bool finishContainer(AfterValue after) const;
     bool readFailed();
     bool notAName();
-    bool array(JsonElement& v, bool nested, unsigned level);
-    bool object(JsonElement& v, bool nested, unsigned level);
+    bool array(JsonElement& v, AfterValue after, unsigned level);
+    bool object(JsonElement& v, AfterValue after, unsigned level);
 
     JsonReader& r_;
     PoolCarver carver_;
@@ -245,26 +247,32 @@ bool TreeBuilder::collectParts(JsonElement& v) {
     return true;
 }
 
-// After a scalar: `nested` false reads the next node (a failure there is the
-// caller's to find in the reader); `nested` true passes one comma only and
-// leaves JSON_NODE_FIELD, the source on the next sibling or the closing
-// bracket.
-bool TreeBuilder::finishScalar(bool nested) const {
-    if (!nested) {
-        r_.read();
-        return true;
+// After a scalar: READ_NEXT reads the next node (a failure there is the
+// caller's to find in the reader); NESTED passes one comma only and leaves
+// JSON_NODE_FIELD, the source on the next sibling or the closing bracket;
+// STAY moves nothing.
+bool TreeBuilder::finishScalar(AfterValue after) const {
+    switch (after) {
+        case AfterValue::READ_NEXT: r_.read(); return true;
+        case AfterValue::NESTED: return detail::leaveNestedScalar(r_);
+        case AfterValue::STAY: break;
     }
-    return detail::leaveNestedScalar(r_);
+    return true;
 }
 
-// After a container's end node: `nested` true passes one comma; `nested`
-// false reads the next node, where only the end of the document may stop it.
-bool TreeBuilder::finishContainer(bool nested) const {
-    if (nested) return r_.skipIfComma();
-    return r_.read() || r_.nodeType == JSON_NODE_END_DOCUMENT;
+// After a container's end node: NESTED passes one comma; READ_NEXT reads the
+// next node, where only the end of the document may stop it; STAY moves
+// nothing.
+bool TreeBuilder::finishContainer(AfterValue after) const {
+    switch (after) {
+        case AfterValue::READ_NEXT: return r_.read() || r_.nodeType == JSON_NODE_END_DOCUMENT;
+        case AfterValue::NESTED: return r_.skipIfComma();
+        case AfterValue::STAY: break;
+    }
+    return true;
 }
 
-bool TreeBuilder::array(JsonElement& v, bool nested, unsigned level) {
+bool TreeBuilder::array(JsonElement& v, AfterValue after, unsigned level) {
     if (!detail::depthAllowed(r_, level)) return false;
     if (!r_.read()) return readFailed();
     // PERF NOTE: a local tail keeps appending linear; the nodes stay two
@@ -285,7 +293,7 @@ bool TreeBuilder::array(JsonElement& v, bool nested, unsigned level) {
         *tail = item;
         tail = &item->next;
     }
-    if (!finishContainer(nested)) return false;
+    if (!finishContainer(after)) return false;
     v.type = JSON_TYPE_ARRAY;
     v.value.firstItem = head;
     return true;
@@ -305,7 +313,7 @@ bool TreeBuilder::notAName() {
     return false;
 }
 
-bool TreeBuilder::object(JsonElement& v, bool nested, unsigned level) {
+bool TreeBuilder::object(JsonElement& v, AfterValue after, unsigned level) {
     if (!detail::depthAllowed(r_, level)) return false;
     if (!r_.read()) return readFailed();
     JsonObjectField* head = nullptr;
@@ -334,13 +342,13 @@ bool TreeBuilder::object(JsonElement& v, bool nested, unsigned level) {
         *tail = field;
         tail = &field->next;
     }
-    if (!finishContainer(nested)) return false;
+    if (!finishContainer(after)) return false;
     v.type = JSON_TYPE_OBJECT;
     v.value.firstField = head;
     return true;
 }
 
-bool TreeBuilder::value(JsonElement* element, bool nested, unsigned level) {
+bool TreeBuilder::value(JsonElement* element, AfterValue after, unsigned level) {
     JsonElement v;
     for (;;) {
         switch (r_.nodeType) {
@@ -351,16 +359,16 @@ bool TreeBuilder::value(JsonElement* element, bool nested, unsigned level) {
                 }
                 continue;
             case JSON_NODE_VALUE:
-                if (!takeScalar(v) || !finishScalar(nested)) return false;
+                if (!takeScalar(v) || !finishScalar(after)) return false;
                 break;
             case JSON_NODE_VALUE_PART:
-                if (!collectParts(v) || !finishScalar(nested)) return false;
+                if (!collectParts(v) || !finishScalar(after)) return false;
                 break;
             case JSON_NODE_ARRAY:
-                if (!array(v, nested, level)) return false;
+                if (!array(v, after, level)) return false;
                 break;
             case JSON_NODE_OBJECT:
-                if (!object(v, nested, level)) return false;
+                if (!object(v, after, level)) return false;
                 break;
             case JSON_NODE_FIELD:
                 r_.error(JSON_ERROR_FIELD_NOT_SUPPORTED, JSON_ERROR_FIELD_NOT_SUPPORTED_MSG);
@@ -381,12 +389,17 @@ bool TreeBuilder::value(JsonElement* element, bool nested, unsigned level) {
 
 bool detail::parseSubtreeAt(
     JsonReader& r, mem::MemoryPool& pool, JsonElement* element, bool nested, unsigned level) {
+    return parseValueAt(r, pool, element, nested ? AfterValue::NESTED : AfterValue::READ_NEXT, level);
+}
+
+bool detail::parseValueAt(
+    JsonReader& r, mem::MemoryPool& pool, JsonElement* element, AfterValue after, unsigned level) {
     if (element == nullptr) {
         r.error(JSON_ERROR_INVALID_ARGUMENT, JSON_ERROR_INVALID_ARGUMENT_MSG);
         return false;
     }
     TreeBuilder builder(r, pool);
-    return builder.value(element, nested, level);
+    return builder.value(element, after, level);
 }
 
 bool JsonReader::parseSubtree(mem::MemoryPool& pool, JsonElement& element) {

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "detail/ContainerRest.h"
+#include "detail/MemberSeek.h"
 #include "detail/PoolObjects.h"
 #include "detail/ReaderSteps.h"
+#include "detail/SubtreeParser.h"
 #include "json/JsonNavigation.h"
 
 namespace json {
@@ -32,6 +34,7 @@ struct QueryIndex {
 struct QueryNode {
     QueryName* names;  // sorted by strcmp
     unsigned long long nameCount;
+    NameSet* seekSet;     // the same names, as the seek takes them (null without names)
     QueryIndex* indices;  // ascending, no repeats
     unsigned long long indexCount;
     QueryNode* anyMember;
@@ -52,8 +55,12 @@ struct QueryPath {
 
 struct QueryFrame {
     bool object;
-    bool wild;                     // a state of it takes every member or element
-    bool live;                     // it can still answer something
+    bool wild;  // a state of it takes every member or element
+    bool live;  // it can still answer something
+    // An object of one state without ".*" on a lenient reader: its members
+    // are found by seeking their names, never read one by one. Between
+    // them the reader stays after the last value it used.
+    bool seek;
     unsigned long long level;      // of the container; its members are one below
     unsigned long long openLevel;  // the reader's open containers while it is open
     unsigned long long statesBegin;
@@ -64,6 +71,7 @@ struct QueryFrame {
 
 }  // namespace detail
 
+using detail::NameSet;
 using detail::QueryFrame;
 using detail::QueryIndex;
 using detail::QueryName;
@@ -127,8 +135,43 @@ struct QueryRun {
     unsigned long long statesTop = 0;
     unsigned long long liveFrames = 0;
     bool stopped = false;
+    // The reader stands after a value inside a seeking frame, the node
+    // after it not read yet.
+    bool owesRead = false;
     char* memberNames = nullptr;  // one capture buffer per ".*" level
     unsigned long long nameRoom = 0;
+
+    bool next() {
+        owesRead = false;
+        return advance(r);
+    }
+
+    bool seeking() const { return frameCount > 0 && q.frames_[frameCount - 1].seek; }
+
+    // Passes the value whose first node is current. In a seeking frame the
+    // reader is left on its last node, as the seek goes on from there.
+    bool pass() {
+        if (!seeking()) {
+            owesRead = false;
+            return passValue(r);
+        }
+        owesRead = true;
+        switch (r.nodeType) {
+            case JSON_NODE_ARRAY: return r.skipArrayPart(1) || !failed(r);
+            case JSON_NODE_OBJECT: return r.skipObjectPart(1) || !failed(r);
+            case JSON_NODE_VALUE_PART: return skipValueRest(r);
+            default: return !failed(r);
+        }
+    }
+
+    // After a container that the top frame walked was left, the reader on
+    // its end node and the frame popped: the node after it, unless the
+    // frame now on top seeks.
+    bool afterContainer() {
+        if (!seeking()) return next();
+        owesRead = true;
+        return true;
+    }
 
     bool deliver(unsigned long long p, unsigned long long depth, const JsonElement* element) {
         QueryPath& qp = q.paths_[p];
@@ -212,10 +255,10 @@ struct QueryRun {
             ending = ending || states[k]->firstEnding != 0;
         if (ending) return take(states, count, level);
         const bool object = r.nodeType == JSON_NODE_OBJECT;
-        if (!object && r.nodeType != JSON_NODE_ARRAY) return passValue(r);  // deeper than a scalar: missing
+        if (!object && r.nodeType != JSON_NODE_ARRAY) return pass();  // deeper than a scalar: missing
         // Keep the states that can step into this kind of container.
         QueryFrame& f = q.frames_[frameCount];
-        f = QueryFrame{object, false, true, level, detail::level(r), begin, 0, 0, 0};
+        f = QueryFrame{object, false, true, false, level, detail::level(r), begin, 0, 0, 0};
         for (unsigned long long k = 0; k < count; ++k) {
             QueryNode* n = states[k];
             if (object ? n->nameCount == 0 && n->anyMember == nullptr
@@ -233,11 +276,15 @@ struct QueryRun {
             }
             states[f.statesCount++] = n;
         }
-        if (f.statesCount == 0) return passValue(r);
+        if (f.statesCount == 0) return pass();
+        // A strict reader validates what it crosses: only read() does.
+        f.seek = object && !f.wild && f.statesCount == 1 && !r.strict();
         ++frameCount;
         ++liveFrames;
         statesTop = begin + f.statesCount;
-        return advance(r);
+        if (!f.seek) return next();
+        owesRead = false;  // on the object's own node
+        return true;
     }
 
     // A value that some path ends at.
@@ -258,14 +305,23 @@ struct QueryRun {
                     stopped = true;
                     return true;
                 }
-                return action == JSON_MATCH_READ || passValue(r);
+                if (action == JSON_MATCH_READ) {
+                    owesRead = false;
+                    return true;
+                }
+                return pass();
             }
         }
         const unsigned long long mark = values.used();
         JsonElement* element = detail::allocate<JsonElement>(values);
         if (element == nullptr) return outOfMemory(r);
         element->type = JSON_TYPE_UNDEFINED;
-        r.parseSubtreeImpl(values, element, false);
+        // In a seeking frame nothing after the value is read: the seek
+        // finds the next member it wants without reading the others.
+        const bool stay = seeking();
+        detail::parseValueAt(
+            r, values, element, stay ? detail::AfterValue::STAY : detail::AfterValue::READ_NEXT, 0);
+        owesRead = stay;
         if (failed(r)) return false;
         // The value's own matches first, then those inside it.
         for (unsigned long long k = 0; k < count && !stopped; ++k) {
@@ -335,12 +391,18 @@ struct QueryRun {
             // The containers still open from the frame's own down to the
             // current node's (an element that has just opened one).
             const unsigned long long open = detail::level(r) + 1 - f.openLevel;
-            if (open > 0 && !detail::skipRestOf(r, f.object, static_cast<int>(open))) return false;
+            if (open == 1 && !r.strict()) {
+                // PERF NOTE: the seek's pass, which follows the brackets
+                // of small containers without a block pass' set-up.
+                if (!skipValueRest(r) || !detail::passRestOf(r, f.object)) return false;
+            } else if (open > 0 && !detail::skipRestOf(r, f.object, static_cast<int>(open))) {
+                return false;
+            }
             pop();
             left = true;
             if (r.nodeType == JSON_NODE_END_DOCUMENT) break;
         }
-        return !left || stopped || r.nodeType == JSON_NODE_END_DOCUMENT || advance(r);
+        return !left || stopped || r.nodeType == JSON_NODE_END_DOCUMENT || afterContainer();
     }
 
     void pop() {
@@ -349,13 +411,57 @@ struct QueryRun {
         statesTop = f.statesBegin;
     }
 
+    // Passes the value of the member whose name is current (the source on
+    // the value): the reader then after it, in a seeking frame.
+    bool passMemberValue() {
+        owesRead = true;
+        if (r.skipObjectOrArrayOrValuePart() && r.nodeType != JSON_NODE_FIELD) return true;
+        if (!failed(r)) detail::fail(r, JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
+        return false;
+    }
+
+    // One member of a seeking frame: the next one whose name it wants.
+    bool seekStep(QueryFrame& f) {
+        QueryNode& n = *q.states_[f.statesBegin];
+        const QueryName* hit = nullptr;
+        if (r.nodeType == JSON_NODE_FIELD) {
+            // A handler (or a pass) read on to the next name.
+            hit = findName(n, r.hasValue() ? r.value() : "");
+            if (hit == nullptr) return passMemberValue();
+        } else if (r.nodeType == JSON_NODE_END_OBJECT && detail::level(r) < f.openLevel) {
+            // The same, to the object's end.
+            pop();
+            return afterContainer() && finishChild();
+        } else {
+            unsigned long long index = 0;
+            if (!detail::seekAnyMember(r, *n.seekSet, index)) {
+                if (failed(r)) return false;
+                // On the object's end, as read() leaves it.
+                owesRead = false;
+                pop();
+                return afterContainer() && finishChild();
+            }
+            hit = &n.names[index];
+        }
+        if (hit->settledIn == n.generation) return passMemberValue();  // a repeated name
+        const_cast<QueryName*>(hit)->settledIn = n.generation;
+        settle(f);
+        q.states_[statesTop] = hit->child;
+        q.concrete_[f.level] = JsonPathStep{JSON_STEP_NAME, 0, hit->name};
+        if (!next()) return false;
+        const unsigned long long frames = frameCount;
+        if (!visit(statesTop, 1, f.level + 1)) return false;
+        return frameCount > frames || finishChild();
+    }
+
     bool step() {
         QueryFrame& f = q.frames_[frameCount - 1];
         if (failed(r)) return false;
+        if (f.seek) return seekStep(f);
         const signed char node = r.nodeType;
         if (node == (f.object ? JSON_NODE_END_OBJECT : JSON_NODE_END_ARRAY)) {
             pop();
-            if (!advance(r)) return false;
+            if (!afterContainer()) return false;
             return finishChild();
         }
         if (f.object) {
@@ -368,6 +474,7 @@ struct QueryRun {
             const char* stepName = nullptr;
             const unsigned long long count = memberStates(f, name, stepName);
             if (count == 0) {
+                owesRead = false;
                 if (!r.skipSubtree() && failed(r)) return false;
                 return finishChild();
             }
@@ -380,7 +487,7 @@ struct QueryRun {
                 stepName = slot;
             }
             q.concrete_[f.level] = JsonPathStep{JSON_STEP_NAME, 0, stepName};
-            if (!advance(r)) return false;
+            if (!next()) return false;
             const unsigned long long frames = frameCount;
             if (!visit(statesTop, count, f.level + 1)) return false;
             return frameCount > frames || finishChild();
@@ -391,7 +498,7 @@ struct QueryRun {
         }
         const unsigned long long i = f.index++;
         const unsigned long long count = elementStates(f, i);
-        if (count == 0) return passValue(r) && finishChild();
+        if (count == 0) return pass() && finishChild();
         q.concrete_[f.level] = JsonPathStep{JSON_STEP_INDEX, i, nullptr};
         const unsigned long long frames = frameCount;
         if (!visit(statesTop, count, f.level + 1)) return false;
@@ -420,7 +527,9 @@ struct QueryRun {
         while (frameCount > 0 && !stopped) {
             if (!step()) return false;
         }
-        return true;
+        // Stopped inside a seeking frame: on the node after the last value
+        // used, as everywhere else.
+        return !owesRead || next();
     }
 };
 
@@ -466,12 +575,13 @@ bool JsonQuery::compile(
     }
     QueryNode* nodes = detail::allocateArray<QueryNode>(pool, totalSteps + 1);
     QueryName* names = detail::allocateArray<QueryName>(pool, totalSteps);
+    const char** nameTexts = detail::allocateArray<const char*>(pool, totalSteps);
     QueryIndex* indices = detail::allocateArray<QueryIndex>(pool, totalSteps);
     states_ = allocateNodePointers(pool, totalSteps + 1);
     frames_ = detail::allocateArray<QueryFrame>(pool, maxDepth_ + 1);
     concrete_ = detail::allocateArray<JsonPathStep>(pool, maxDepth_ + 1);
-    if (nodes == nullptr || names == nullptr || indices == nullptr || states_ == nullptr ||
-        frames_ == nullptr || concrete_ == nullptr) {
+    if (nodes == nullptr || names == nullptr || nameTexts == nullptr || indices == nullptr ||
+        states_ == nullptr || frames_ == nullptr || concrete_ == nullptr) {
         return refuse(noRoom);
     }
     // Scratch for the build, given back at its end: the paths still going
@@ -481,7 +591,7 @@ bool JsonQuery::compile(
     QueryNode** at = allocateNodePointers(pool, pathCount);
     if (order == nullptr || at == nullptr) return refuse(noRoom);
 
-    const QueryNode blank{nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0, 0};
+    const QueryNode blank{nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 0};
     nodes[0] = blank;
     unsigned long long nodeCount = 1;
     unsigned long long nameCount = 0;
@@ -531,6 +641,7 @@ bool JsonQuery::compile(
             switch (s.kind) {
                 case JSON_STEP_NAME:
                     if (parent->nameCount == 0) parent->names = names + nameCount;
+                    nameTexts[nameCount] = s.name;
                     names[nameCount++] = QueryName{s.name, child, 0};
                     ++parent->nameCount;
                     break;
@@ -556,6 +667,21 @@ bool JsonQuery::compile(
         }
     }
     pool.unalloc(static_cast<unsigned long>(pool.used() - scratchStart));
+    // The seek's view of each node's names (parallel to them in nameTexts).
+    unsigned long long named = 0;
+    for (unsigned long long k = 0; k < nodeCount; ++k)
+        named += nodes[k].nameCount > 0;
+    NameSet* sets = named > 0 ? detail::allocateArray<NameSet>(pool, named) : nullptr;
+    if (named > 0 && sets == nullptr) return refuse(noRoom);
+    for (unsigned long long k = 0; k < nodeCount; ++k) {
+        QueryNode& n = nodes[k];
+        if (n.nameCount == 0) continue;
+        NameSet& set = *sets++;
+        set.names = nameTexts + (n.names - names);
+        set.count = n.nameCount;
+        set.noteFirstBytes();
+        n.seekSet = &set;
+    }
     root_ = nodes;
     paths_ = qp;
     pathCount_ = pathCount;

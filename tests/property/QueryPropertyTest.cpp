@@ -2,8 +2,9 @@
 // concrete path of a document, wildcard forms of them, missing paths and
 // paths into each other, at capacities 5, 25 and 4096 through every source.
 // Where a document is read whole at a capacity, the query must succeed
-// there; its filled answers must be the reference's, and the handler must
-// receive the same matches.
+// there; its filled answers must be the reference's, the handler must
+// receive the same matches, and a lenient reader (whose query seeks names)
+// must stop where a strict one (whose query reads every member) stops.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,6 +147,17 @@ public:
     std::vector<std::vector<std::string>> texts;
 };
 
+// The node the reader stands on and every node read after it.
+std::string restOf(json::JsonReader& reader) {
+    std::string out;
+    do {
+        out += std::to_string(reader.nodeType);
+        if (reader.hasValue()) out += reader.value();
+        out += '|';
+    } while (reader.read());
+    return out + std::to_string(reader.nodeType) + " " + std::to_string(reader.lastError);
+}
+
 // Whether the reader parses the whole document at this source's capacity
 // (names that do not fit fail it, as they fail the query).
 bool readsWhole(lex::LexSource& source) {
@@ -217,6 +229,43 @@ std::string checkAt(
             }
         }
     });
+    // A strict reader reads every member; the lenient one seeks the names
+    // it wants. Both stop on the same node, as read() leaves it, and read
+    // the same rest from there: with the request's paths, and with a few
+    // that the document answers (the pass then stops early).
+    std::vector<const char*> answered;
+    for (std::size_t i = 0; i < paths.size() && answered.size() < 4; ++i) {
+        std::vector<const Value*> expected;
+        walk(d.root, paths[i], 0, expected);
+        if (i % 3 == 2 && !paths[i].empty() && !q.hasWildcard(i) && !expected.empty())
+            answered.push_back(pointers[i]);
+    }
+    json::JsonQuery early;
+    const bool stopsEarly =
+        !answered.empty() && early.compile(answered.data(), answered.size(), requestPool, error);
+    for (json::JsonQuery* each : {&q, &early}) {
+        if (each == &early && !stopsEarly) break;
+        std::vector<std::string> rests[2];
+        for (int strict = 0; strict < 2; ++strict) {
+            testsupport::forEverySource<N>(text, [&](lex::LexSource& source, const char* name) {
+                if (!readWhole(name)) return;
+                mem::DynamicMemoryPool values(64 << 20);
+                json::JsonReader reader(
+                    source, strict != 0 ? json::JSON_READ_STRICT : json::JSON_READ_LENIENT);
+                rests[strict].push_back(each->fill(reader, values) ? restOf(reader) : "");
+            });
+        }
+        for (std::size_t i = 0; i < rests[1].size() && failure.empty(); ++i) {
+            if (rests[1][i].empty() || rests[0][i] == rests[1][i]) continue;
+            std::size_t at = 0;
+            while (at < rests[0][i].size() && at < rests[1][i].size() && rests[0][i][at] == rests[1][i][at])
+                ++at;
+            const std::size_t from = at > 40 ? at - 40 : 0;
+            failure = "lenient and strict readers stop apart (" + whole[i] + ", capacity " +
+                      std::to_string(N) + ", from byte " + std::to_string(from) +
+                      "): " + rests[0][i].substr(from, 80) + " / " + rests[1][i].substr(from, 80);
+        }
+    }
     // The handler sees the same matches.
     testsupport::forEverySource<N>(text, [&](lex::LexSource& source, const char* name) {
         if (!failure.empty() || !readWhole(name)) return;

@@ -2,6 +2,7 @@
 // paths, early exit, and the errors of malformed paths and small pools.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -262,3 +263,149 @@ TEST(Query, ReaderErrorsEndTheQuery) {
 }
 
 }  // namespace
+
+// The same query through a lenient reader (which seeks the names of an
+// object) and a strict one (which reads every member), over each source.
+struct BothReaders {
+    std::string lenient;  // per source: ok, then the answers
+    std::string strict;
+};
+
+BothReaders queryBoth(const std::string& doc, const std::vector<const char*>& paths) {
+    mem::DynamicMemoryPool requestPool(1 << 20);
+    json::JsonQuery q;
+    json::JsonPathError error{0, ""};
+    EXPECT_TRUE(q.compile(paths.data(), paths.size(), requestPool, error)) << error.reason;
+    BothReaders out;
+    for (const unsigned char options : {json::JSON_READ_LENIENT, json::JSON_READ_STRICT}) {
+        std::string& text = options == json::JSON_READ_STRICT ? out.strict : out.lenient;
+        testsupport::forEverySource<25>(doc, [&](lex::LexSource& source, const char* name) {
+            mem::DynamicMemoryPool values(1 << 20);
+            json::JsonReader reader(source, options);
+            text += std::string(name) + (q.fill(reader, values) ? " ok" : " failed") + "\n";
+            for (unsigned long long i = 0; i < paths.size(); ++i) {
+                const json::JsonElement* e = q.result(i);
+                text += (e == nullptr ? std::string("<none>") : elementText(*e)) + "\n";
+            }
+            // Where the reader stopped, as read() would have left it.
+            text += std::to_string(reader.nodeType) +
+                    (reader.hasValue() ? std::string(" ") + reader.value() : "");
+            text += "\n";
+        });
+    }
+    return out;
+}
+
+TEST(Query, SeeksNamesAsReadingThemWouldFindThem) {
+    struct Case {
+        const char* doc;
+        std::vector<const char*> paths;
+        const char* filled;
+        bool strictReadsIt = true;  // no name too long for the capture buffer
+    };
+    const Case cases[] = {
+        // Escapes that decode to a wanted name.
+        {R"({"\u0069d":1,"n\u0061me":"x","caf\u00e9":2})", {".id", ".name", ".café"}, "1\n\"x\"\n2\n"},
+        // A string value equal to a wanted name is no name.
+        {R"({"a":"id","b":["id",{"c":"id"}],"id":2})", {".id", ".b[1].c"}, "2\n\"id\"\n"},
+        // A name that holds a backslash, after one whose escape has the
+        // same bytes.
+        {R"({"a\rb":2,"a\\rb":1})", {"[\"a\\\\rb\"]"}, "1\n"},
+        {R"({"a\rb":2,"a\\rb":1})", {"[\"a\\\\rb\"]", "[\"a\\rb\"]"}, "1\n2\n"},
+        // Names that share prefixes, the empty name among them.
+        {R"({"nam":1,"names":2,"":3,"name":4,"n":5})",
+         {".name", ".n", ".names", "[\"\"]", ".na"},
+         "4\n5\n2\n3\n<none>\n"},
+        // Candidates below the object's level are not its members.
+        {R"({"x":{"id":9,"name":"deep"},"y":[{"id":8},"name"],"id":1,"name":"top"})",
+         {".id", ".name"},
+         "1\n\"top\"\n"},
+        // A missing name ends at the object's end; the walk goes on after it.
+        {R"({"a":{"b":1,"c":{"b":2}},"d":2})", {".a.x", ".d", ".a.c.b"}, "<none>\n2\n2\n"},
+        // Repeated names: the first answers, also when a deeper value is wanted.
+        {R"({"a":{"b":1},"a":{"b":2},"c":3})", {".a.b", ".c"}, "1\n3\n"},
+        // A name longer than the capture buffer, wanted or passed.
+        {R"({"a_member_name_longer_than_the_buffer":1,"id":2})",
+         {".id", ".a_member_name_longer_than_the_buffer"},
+         "2\n1\n",
+         false},
+        // More first bytes than the block passes stop at.
+        {R"({"q":0,"a":1,"b":2,"c":3,"d":4,"e":5,"f":[{"a":6}]})",
+         {".f[0].a", ".a", ".b", ".c", ".d", ".e"},
+         "6\n1\n2\n3\n4\n5\n"},
+    };
+    for (const Case& c : cases) {
+        const BothReaders got = queryBoth(c.doc, c.paths);
+        if (c.strictReadsIt) {
+            EXPECT_EQ(got.lenient, got.strict) << c.doc;
+        }
+        const std::string memory = got.lenient.substr(0, got.lenient.find("mmap"));
+        EXPECT_EQ(memory.substr(memory.find('\n') + 1, std::strlen(c.filled)), c.filled) << c.doc;
+        EXPECT_EQ(memory.substr(0, 10), "memory ok\n") << c.doc;
+    }
+}
+
+TEST(Query, SeekAcrossBlocksAndTheFileSourceBlockEnd) {
+    // Members whose names start like the wanted ones, at the object's level
+    // and below it, over more than the 64-byte blocks; and the wanted names
+    // cut at every place by the end of the file source's 64 KiB block.
+    std::string body;
+    for (int i = 0; i < 40; ++i) {
+        body +=
+            "\"n" + std::to_string(i) + R"(":{"name":"n","id":[1,{"na\u006de":2}],"text":"\"name\": \\"},)";
+        body += "\"i" + std::to_string(i) + R"(":"name",)";
+    }
+    const std::vector<const char*> paths = {".name", ".id", ".n3.id[1]", ".idx"};
+    for (std::size_t cut = 65536 - 12; cut < 65536 + 4; ++cut) {
+        std::string doc = "{" + body + R"("pad":")";
+        doc += std::string(cut > doc.size() + 2 ? cut - doc.size() - 2 : 0, 'x') + "\",";
+        doc += R"("na\u006de":"found","id":7,"idx":8})";
+        const BothReaders got = queryBoth(doc, paths);
+        EXPECT_EQ(got.lenient, got.strict) << cut;
+        EXPECT_NE(got.lenient.find("file ok\n\"found\"\n7\n{\"name\":2}\n8\n"), std::string::npos)
+            << got.lenient;
+    }
+}
+
+TEST(Query, SeekFailsClearlyOnMalformedObjects) {
+    struct Case {
+        const char* doc;
+        unsigned char error;
+    };
+    const Case cases[] = {
+        {R"({"a":[1,2,}, "id":1})", json::JSON_ERROR_MISMATCHED_BRACKET},
+        {R"({"a":{"b":1], "id":1})", json::JSON_ERROR_MISMATCHED_BRACKET},
+        {R"({"a":1])", json::JSON_ERROR_MISMATCHED_BRACKET},
+        {R"({"a":1,"b":[{)", json::JSON_ERROR_UNTERMINATED_OBJECT},
+        {R"({"a":1,"b":"x)", json::JSON_ERROR_UNTERMINATED_STRING},
+        {R"({"a":1,"i)", json::JSON_ERROR_UNTERMINATED_STRING},
+        {R"({"a":1,"id":)", json::JSON_ERROR_FIELD_NO_VALUE},
+        {R"({"\u00zz":1,"id":2})", json::JSON_ERROR_INVALID_ESCAPE},
+        {R"({"\ud800":1,"id":2})", json::JSON_ERROR_LONE_SURROGATE},
+        // Not UTF-8 where a pass decodes: after an escaped backslash.
+        {"{\"a\":\"x\\\\\xBC\",\"id\":1}", json::JSON_ERROR_INVALID_UTF8},
+        {"{\"a\":\"x\\\\\\\\\xBC\",\"id\":1}", json::JSON_ERROR_INVALID_UTF8},
+    };
+    const char* paths[] = {".id", ".missing"};
+    mem::DynamicMemoryPool requestPool(4096);
+    json::JsonQuery q;
+    json::JsonPathError error{0, ""};
+    ASSERT_TRUE(q.compile(paths, 2, requestPool, error));
+    // Each fault also after members that fill whole blocks, at every
+    // offset within a block.
+    std::string members;
+    for (int i = 0; i < 12; ++i)
+        members += R"("m)" + std::to_string(i) + R"(":[{"id":[1,{"i":"}]"}]},"id"],)";
+    for (const Case& c : cases) {
+        for (std::size_t pad = 0; pad <= 64; pad += 7) {
+            const std::string doc = pad == 0 ? std::string(c.doc)
+                                             : "{" + members + std::string(pad, ' ') + std::string(c.doc + 1);
+            testsupport::forEverySource<25>(doc, [&](lex::LexSource& source, const char* name) {
+                mem::DynamicMemoryPool values(4096);
+                json::JsonReader reader(source);
+                EXPECT_FALSE(q.fill(reader, values)) << doc << " " << name;
+                EXPECT_EQ(reader.lastError, c.error) << doc << " " << name;
+            });
+        }
+    }
+}

@@ -2,6 +2,8 @@
 // vector instructions for it.
 #pragma once
 
+#include <cstdint>
+
 #include "ByteWalker.h"
 
 namespace json {
@@ -38,6 +40,31 @@ struct BlockPass {
 // take next), with the counts moved on. False, changing nothing, when it took nothing; it then waits 64 bytes
 // before it tries again, so that a stretch the masks cannot take costs little.
 bool passBlocks(ByteWalker& w, BlockPass& pass);
+
+// What the block pass of a member seek follows, in and out: the levels
+// below the object (1: its own), the kinds of the first 64 below it, and
+// the objects and arrays entered less those left.
+struct MemberBlocks {
+    // Bit b: an object's own string whose first byte is b is a candidate.
+    const std::uint64_t* firstBytes = nullptr;
+    unsigned long long levels = 1;
+    std::uint64_t kinds = 0;  // bit l - 2: level l is an object
+    long long objects = 0;
+    long long arrays = 0;
+    const char* retryFrom = nullptr;
+};
+
+// The member seek's rounds over whole blocks, as passBlocks takes a seek's:
+// every bracket is followed in order, so that the pass stops before a
+// closer of the other kind than its level (the rounds report it), before
+// the object's own closer, and before an opening quote of the object's own
+// level whose next byte is a candidate (or that ends the block). A block
+// is refused where a NUL, a backslash outside a string, or a byte from 0x80
+// on outside a string, escaped, or where the rounds decode a character
+// (after a quote, a bracket or an escape) lies in it. Leaves the walker on
+// the quote or closer it stopped before, after the last quote or bracket of
+// the blocks taken, or on the opening quote of the string they end in.
+bool passMemberBlocks(ByteWalker& w, MemberBlocks& pass);
 
 }  // namespace detail
 }  // namespace json

@@ -12,6 +12,14 @@ namespace detail {
 // public call started.
 bool parseSubtreeAt(JsonReader& r, mem::MemoryPool& pool, JsonElement* element, bool nested, unsigned level);
 
+// What a parse does once its value is whole: read the next node (as
+// parseSubtree), pass one comma (as extraction), or move nothing, the
+// reader left on the value's last node (its scalar, the end of its chunks
+// or its container's end), where read() goes on.
+enum class AfterValue { READ_NEXT, NESTED, STAY };
+bool parseValueAt(
+    JsonReader& r, mem::MemoryPool& pool, JsonElement* element, AfterValue after, unsigned level);
+
 // Records JSON_ERROR_TOO_DEEP when a container at `level` would pass the
 // bound; true when it may be entered.
 inline bool depthAllowed(JsonReader& r, unsigned level) {
