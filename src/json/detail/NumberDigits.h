@@ -135,6 +135,16 @@ struct BoundedBytes {
 // that ends at its NUL).
 inline const char* digitsEnd(const char* p, const char* end) { return p + runLength<DigitBytes>(p, end); }
 
+// digitsEnd; PERF NOTE: a run of no digit or one (the commonest integer
+// parts after the first digit, and the shortest exponents) without the
+// vector search.
+template <class Bytes>
+inline const char* digitRunEnd(const char* p, const char* end) {
+    if (Bytes::at(p, end) - '0' > 9) return p;
+    if (Bytes::at(p + 1, end) - '0' > 9) return p + 1;
+    return digitsEnd(p + 2, end);
+}
+
 // The decimal of a number being lexed in place: digits go in while fewer
 // than 19 significant ones are held, as addIntegerDigit and
 // addFractionDigit take them one by one.
@@ -206,7 +216,7 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
     } else if (lead - '1' <= 8) {
         d.significand = lead - '0';
         d.held = 1;
-        const char* const q = digitsEnd(p, end);
+        const char* const q = digitRunEnd<Bytes>(p, end);
         d.add(p, q, false);
         p = q;
     } else {
@@ -231,7 +241,7 @@ bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& tok
             if (c == '-') notation = JSON_NOTATION_NEGATIVE_EXPONENT;
             ++p;
         }
-        const char* const q = digitsEnd(p, end);
+        const char* const q = digitRunEnd<Bytes>(p, end);
         if (q == p) return false;
         for (; p != q; ++p)
             exponent = nextExponent(exponent, static_cast<unsigned>(*p - '0'));
