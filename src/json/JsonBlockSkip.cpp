@@ -117,17 +117,28 @@ PULLJSON_VECTOR_TARGET bool decodable(const char* q, std::uint64_t at, const cha
     return true;
 }
 
-PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
+// Where a pass's first block starts: at the byte after the current
+// character, or, for a text that ends at its NUL, at the aligned block that
+// holds it, the bytes before it masked off in `valid`. False where the
+// current character is one the rounds must take first.
+PULLJSON_VECTOR_TARGET inline bool firstBlock(const ByteWalker& w, const char*& q, std::uint64_t& valid) {
     const int c = w.ch();
     if (c == 0 || c == '"' || c == '{' || c == '}' || c == '[' || c == ']') return false;
     const char* const start = w.next();
-    const char* const end = w.end();
-    const char* q = start;
-    std::uint64_t valid = ~0ULL;
-    if (end == nullptr) {
+    q = start;
+    valid = ~0ULL;
+    if (w.end() == nullptr) {
         q = start - (reinterpret_cast<std::uintptr_t>(start) & 63u);
         valid = ~0ULL << (start - q);
     }
+    return true;
+}
+
+PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
+    const char* const end = w.end();
+    const char* q;
+    std::uint64_t valid;
+    if (!firstBlock(w, q, valid)) return false;
     bool inString = false;
     bool eventAtEnd = false;
     std::uint64_t escapeCarry = 0;
@@ -248,16 +259,10 @@ PULLJSON_VECTOR_TARGET bool passBlocksVector(ByteWalker& w, BlockPass& pass) {
 }
 
 PULLJSON_VECTOR_TARGET bool passMemberBlocksVector(ByteWalker& w, MemberBlocks& pass) {
-    const int c = w.ch();
-    if (c == 0 || c == '"' || c == '{' || c == '}' || c == '[' || c == ']') return false;
-    const char* const start = w.next();
     const char* const end = w.end();
-    const char* q = start;
-    std::uint64_t valid = ~0ULL;
-    if (end == nullptr) {
-        q = start - (reinterpret_cast<std::uintptr_t>(start) & 63u);
-        valid = ~0ULL << (start - q);
-    }
+    const char* q;
+    std::uint64_t valid;
+    if (!firstBlock(w, q, valid)) return false;
     unsigned long long levels = pass.levels;
     std::uint64_t kinds = pass.kinds;
     long long objects = 0;
