@@ -90,12 +90,21 @@ bool outOfMemory(JsonReader& r) {
     return false;
 }
 
+// A skip inside the query's containers that stopped without recording why
+// ran into the end of the input: the cut document is reported as read()
+// reports it. False.
+bool skipFailed(JsonReader& r) {
+    if (!failed(r) && detail::nonCurrent(*r.source)) r.read();
+    if (!failed(r)) r.error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
+    return false;
+}
+
 // Passes the value whose first node is current; the reader then on the node
 // after it.
 bool passValue(JsonReader& r) {
     switch (r.nodeType) {
         case JSON_NODE_ARRAY:
-        case JSON_NODE_OBJECT: return r.skipSubtree() || !failed(r);
+        case JSON_NODE_OBJECT: return r.skipSubtree() || skipFailed(r);
         case JSON_NODE_VALUE_PART:
             if (!skipValueRest(r)) return false;
             return advance(r);
@@ -465,6 +474,11 @@ struct QueryRun {
             return finishChild();
         }
         if (f.object) {
+            if (node == JSON_NODE_END_DOCUMENT) {
+                // A skip ran into the end of the input inside the object.
+                r.error(JSON_ERROR_UNTERMINATED_OBJECT, JSON_ERROR_UNTERMINATED_OBJECT_MSG);
+                return false;
+            }
             if (node != JSON_NODE_FIELD) {
                 // read() delivers only names and the end inside an object.
                 r.error(JSON_ERROR_UNEXPECTED_VALUE, JSON_ERROR_UNEXPECTED_VALUE_MSG);
@@ -475,7 +489,7 @@ struct QueryRun {
             const unsigned long long count = memberStates(f, name, stepName);
             if (count == 0) {
                 owesRead = false;
-                if (!r.skipSubtree() && failed(r)) return false;
+                if (!r.skipSubtree()) return skipFailed(r);
                 return finishChild();
             }
             if (stepName == nullptr && memberNames == nullptr) stepName = "";  // no ".*" level: cannot be

@@ -197,6 +197,9 @@ bool JsonReader::skipSubtree() {
             // scanning here keeps a following element that lacks its comma.
             return read() && nodeType != JSON_NODE_ERROR;
         case JSON_NODE_FIELD:
+            // A name that the input ends after has no value to pass: read()
+            // reports the cut object, as it would have from here.
+            if (detail::nonCurrent(*source)) return read() && nodeType != JSON_NODE_ERROR;
             if (!skipObjectOrArrayOrValuePart()) return false;
             return read() && nodeType != JSON_NODE_ERROR;
         case JSON_NODE_ARRAY:

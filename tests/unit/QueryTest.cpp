@@ -262,6 +262,31 @@ TEST(Query, ReaderErrorsEndTheQuery) {
     EXPECT_FALSE(cut.ok);
 }
 
+// A document cut inside an object whose members the query reads one by one
+// (two paths meet there, or a ".*" takes every member) or seeks: the query
+// ends with the cut object, both ways, through every source. A name that the
+// input ended after once kept the member-by-member pass skipping it forever.
+TEST(Query, CutObjectsEndTheQuery) {
+    const char* const docs[] = {R"({"a":{"b":)", R"({"a":{"b": )", R"({"a":{"b":1)", R"({"a":{"b":{"c":)"};
+    const std::vector<std::vector<const char*>> pathSets = {{".a.x", ".*.x"}, {".a.x"}, {".a.x", ".a.y"}};
+    for (const char* doc : docs) {
+        for (const std::vector<const char*>& paths : pathSets) {
+            const Outcome o = queryText(doc, paths);
+            EXPECT_FALSE(o.ok) << doc << " " << paths.size();
+            json::JsonQuery q;
+            mem::DynamicMemoryPool requestPool(1 << 16);
+            json::JsonPathError error{0, ""};
+            ASSERT_TRUE(q.compile(paths.data(), paths.size(), requestPool, error));
+            testsupport::forEverySource<25>(doc, [&](lex::LexSource& source, const char* name) {
+                mem::DynamicMemoryPool values(1 << 16);
+                json::JsonReader reader(source);
+                EXPECT_FALSE(q.fill(reader, values)) << doc << " " << name;
+                EXPECT_EQ(reader.lastError, json::JSON_ERROR_UNTERMINATED_OBJECT) << doc << " " << name << " " << paths.size() << paths[0];
+            });
+        }
+    }
+}
+
 }  // namespace
 
 // The same query through a lenient reader (which seeks the names of an

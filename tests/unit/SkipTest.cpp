@@ -140,6 +140,23 @@ TEST(SkipSubtree, FromInnerNodes) {
     EXPECT_EQ(r.objectDepth, 0u);
 }
 
+// A name that the input ends after has no value to pass: the skip reports
+// the cut object as read() does, instead of staying on the name.
+TEST(SkipSubtree, NameAtTheEndOfTheInputFailsAsReadDoes) {
+    for (const char* doc : {"{\"a\":", "{\"a\": ", "{\"o\":{\"a\":"}) {
+        lex::StaticSZLexSource<25> s;
+        s.open(doc);
+        json::JsonReader r(s);
+        // To the last name, after which the input ends.
+        while (r.read() && !(r.nodeType == json::JSON_NODE_FIELD && s.state == lex::LEX_STATE_EOF)) {
+        }
+        ASSERT_EQ(r.nodeType, json::JSON_NODE_FIELD) << doc;
+        EXPECT_FALSE(r.skipSubtree()) << doc;
+        EXPECT_EQ(r.nodeType, json::JSON_NODE_ERROR) << doc;
+        EXPECT_EQ(r.lastError, json::JSON_ERROR_UNTERMINATED_OBJECT) << doc;
+    }
+}
+
 TEST(SkipSubtree, ValueNodeKeepsAnElementWithoutComma) {
     lex::StaticSZLexSource<25> s;
     s.open("[\"1\" \"2\" \"3\"]");
