@@ -1,0 +1,170 @@
+#include "ValueText.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ExitStatus.h"
+#include "JsonText.h"
+
+namespace tool {
+
+namespace {
+
+struct OpenLevel {
+    bool object;
+    bool first;                // nothing written in it yet
+    unsigned long long index;  // of its next element
+};
+
+}  // namespace
+
+void ValueText::drop(unsigned long long upTo) {
+    if (upTo <= base) return;
+    const unsigned long long count = upTo - base < text.size() ? upTo - base : text.size();
+    text.erase(0, static_cast<std::size_t>(count));
+    base += count;
+}
+
+int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) {
+    // Bounded by JSON_MAX_DEPTH.
+    std::vector<OpenLevel> open;
+    std::string name;  // of the member whose value comes next
+    bool named = false;
+    bool chunked = false;      // inside a value that arrives in chunks
+    bool chunkString = false;  // that value is a string
+    bool bare = false;         // the string being written goes without quotes
+    bool rawWanted = false;    // the watcher takes the string bare too
+    JsonStringPieces pieces;
+
+    // Before a value's first text: the comma of an array, and the watcher
+    // told. False when the reader delivered a value where none may stand.
+    auto begins = [&](bool string) {
+        const char* member = nullptr;
+        unsigned long long index = 0;
+        if (!open.empty()) {
+            OpenLevel& top = open.back();
+            if (top.object) {
+                if (!named) {
+                    reader.error(json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                    return false;
+                }
+                member = name.c_str();
+            } else {
+                if (!top.first) text += ',';
+                top.first = false;
+                index = top.index++;
+            }
+        }
+        named = false;
+        bare = string && raw && open.empty();
+        rawWanted = watcher.begin(open.size(), member, index, string, size()) && string;
+        return true;
+    };
+
+    for (;;) {
+        const signed char node = reader.nodeType;
+        bool ended = false;  // a value ended with this node
+        switch (node) {
+            case json::JSON_NODE_OBJECT:
+            case json::JSON_NODE_ARRAY:
+                if (!begins(false)) return EXIT_DOCUMENT_ERROR;
+                if (open.size() >= json::JSON_MAX_DEPTH) {
+                    reader.error(json::JSON_ERROR_TOO_DEEP, json::JSON_ERROR_TOO_DEEP_MSG);
+                    return EXIT_DOCUMENT_ERROR;
+                }
+                text += node == json::JSON_NODE_OBJECT ? '{' : '[';
+                open.push_back(OpenLevel{node == json::JSON_NODE_OBJECT, true, 0});
+                break;
+            case json::JSON_NODE_END_OBJECT:
+            case json::JSON_NODE_END_ARRAY:
+                if (open.empty()) {
+                    reader.error(json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                    return EXIT_DOCUMENT_ERROR;
+                }
+                // The bracket of the kind opened, whatever the lenient
+                // reader let close it, so that the text stays JSON.
+                text += open.back().object ? '}' : ']';
+                open.pop_back();
+                ended = true;
+                break;
+            case json::JSON_NODE_FIELD: {
+                if (open.empty() || !open.back().object || named) {
+                    reader.error(json::JSON_ERROR_UNEXPECTED_FIELD, json::JSON_ERROR_UNEXPECTED_FIELD_MSG);
+                    return EXIT_DOCUMENT_ERROR;
+                }
+                OpenLevel& top = open.back();
+                if (!top.first) text += ',';
+                top.first = false;
+                const char* fieldName = reader.hasValue() ? reader.value() : "";
+                name.assign(fieldName);
+                appendJsonString(text, name.data(), name.size());
+                text += ':';
+                named = true;
+                break;
+            }
+            case json::JSON_NODE_VALUE: {
+                const bool string = reader.valueType == json::JSON_TYPE_STRING;
+                if (!begins(string)) return EXIT_DOCUMENT_ERROR;
+                const char* v = reader.hasValue() ? reader.value() : "";
+                const std::size_t length = std::strlen(v);
+                if (!string) {
+                    // A number's own text, valid JSON as the reader accepted
+                    // it; a literal's letters.
+                    text.append(v, length);
+                } else if (bare) {
+                    text.append(v, length);
+                } else {
+                    appendJsonString(text, v, length);
+                }
+                if (rawWanted) watcher.rawText(v, length);
+                ended = true;
+                break;
+            }
+            case json::JSON_NODE_VALUE_PART:
+            case json::JSON_NODE_END_VALUE_PART: {
+                if (!chunked) {
+                    if (node != json::JSON_NODE_VALUE_PART) {
+                        reader.error(
+                            json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                        return EXIT_DOCUMENT_ERROR;
+                    }
+                    chunkString = reader.valueType == json::JSON_TYPE_STRING;
+                    if (!begins(chunkString)) return EXIT_DOCUMENT_ERROR;
+                    chunked = true;
+                    if (chunkString && !bare) pieces.begin(text);
+                }
+                if (reader.hasValue()) {
+                    const char* v = reader.value();
+                    const std::size_t length = std::strlen(v);
+                    if (chunkString && !bare) {
+                        pieces.append(text, v, length);
+                    } else {
+                        // A long number's chunks joined make its text.
+                        text.append(v, length);
+                    }
+                    if (rawWanted) watcher.rawText(v, length);
+                }
+                if (node == json::JSON_NODE_END_VALUE_PART) {
+                    if (chunkString && !bare) pieces.end(text);
+                    chunked = false;
+                    ended = true;
+                }
+                break;
+            }
+            default:
+                reader.error(json::JSON_ERROR_UNKNOWN_STATE, json::JSON_ERROR_UNKNOWN_STATE_MSG);
+                return EXIT_DOCUMENT_ERROR;
+        }
+        if (ended) {
+            watcher.end(open.size(), size());
+            if (open.empty()) return EXIT_CLEAN;
+        }
+        if (text.size() >= flushSize) {
+            const int status = watcher.full(*this);
+            if (status != EXIT_CLEAN) return status;
+        }
+        if (!reader.read()) return EXIT_DOCUMENT_ERROR;
+    }
+}
+
+}  // namespace tool
