@@ -164,8 +164,7 @@ int writeHit(json::JsonReader& reader, std::string& line, const FindJob& job) {
     const std::string prefix = line;
     ValueText value;
     value.text.swap(line);
-    // A pool smaller than a line is checked as often as the text grows.
-    if (job.poolBytes < LINE_FLUSH_SIZE) value.flushSize = static_cast<std::size_t>(job.poolBytes) + 1;
+    value.flushSize = LINE_FLUSH_SIZE;
     NestedHits hits(job, prefix);
     int status = value.write(reader, job.raw, hits);
     if (status == EXIT_CLEAN) status = hits.finish(value);

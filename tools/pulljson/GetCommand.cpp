@@ -215,6 +215,9 @@ private:
             const bool s = isWildcard(x.steps[k]);
             if (s != isWildcard(y.steps[k])) return !s;
         }
+        // Only paths of one length meet on one value; the rest is any
+        // order that sorts.
+        if (x.stepCount != y.stepCount) return x.stepCount < y.stepCount;
         return a < b;
     }
 
@@ -296,8 +299,9 @@ public:
             settled_[k].assign(job.query.path(group.members[k]).stepCount - group.commonSteps, 0);
     }
 
-    std::vector<Answer> answers;  // in the order printed
-    unsigned long long held = 0;  // bytes held beside the text
+    std::vector<Answer> answers;    // in the order printed
+    unsigned long long held = 0;    // bytes held beside the text
+    unsigned long long others = 0;  // bytes held for other values
 
     bool begin(
         unsigned long long level,
@@ -366,10 +370,10 @@ public:
     // size, as the values parsed into it once had to be.
     int full(ValueText& text) override {
         text.drop(answers.empty() ? text.size() : answers.front().begin);
-        return withinPool(text, 0) ? EXIT_CLEAN : reportPoolTooSmall(job_.pool.storageSize);
+        return withinPool(text) ? EXIT_CLEAN : reportPoolTooSmall(job_.pool.storageSize);
     }
 
-    bool withinPool(const ValueText& text, unsigned long long others) const {
+    bool withinPool(const ValueText& text) const {
         return answers.empty() || text.text.size() + held + others <= job_.pool.storageSize;
     }
 
@@ -445,13 +449,12 @@ public:
             return written == EXIT_CLEAN ? next(reader) : stop(written);
         }
         GroupWatcher watcher(job_, group, m, concrete_);
+        watcher.others = held_ ? heldBytes_ : 0;
         ValueText text;
-        const unsigned long long others = held_ ? heldBytes_ : 0;
-        const unsigned long long pool = job_.pool.storageSize;
-        const unsigned long long room = pool > others ? pool - others : 0;
-        if (room < LINE_FLUSH_SIZE) text.flushSize = static_cast<std::size_t>(room) + 1;
+        text.flushSize = LINE_FLUSH_SIZE;
         int written = text.write(reader, false, watcher);
-        if (written == EXIT_CLEAN && !watcher.withinPool(text, others)) written = reportPoolTooSmall(pool);
+        if (written == EXIT_CLEAN && !watcher.withinPool(text))
+            written = reportPoolTooSmall(job_.pool.storageSize);
         if (written != EXIT_CLEAN) return stop(written);
         for (const Answer& a : watcher.answers) {
             const std::string value = watcher.value(text, a);
