@@ -71,29 +71,32 @@ public:
 
     int status = EXIT_CLEAN;
 
-    bool begin(
+    int begin(
         unsigned long long level,
         const char* name,
         unsigned long long,
-        bool string,
+        signed char type,
         unsigned long long at) override {
-        if (level == 0 || name == nullptr || std::strcmp(name, job_.name) != 0) return false;
-        hits_.push_back(Hit{level, at, at, job_.raw && string, {}});
+        if (level == 0 || name == nullptr || std::strcmp(name, job_.name) != 0) return VALUE_TEXT;
+        const bool bare = job_.raw && type == json::JSON_TYPE_STRING;
+        hits_.push_back(Hit{level, at, at, bare, {}});
         open_.push_back(hits_.size() - 1);
         held_ += sizeof(Hit);
-        return job_.raw;
+        return bare ? VALUE_BARE : VALUE_TEXT;
     }
 
-    // Only the string that began last, a hit, asks for its text bare.
+    // Only a string that is a hit asks for its text bare, as it begins.
     void rawText(const char* text, std::size_t size) override {
         hits_.back().raw.append(text, size);
         held_ += size;
     }
 
-    void end(unsigned long long level, unsigned long long at) override {
-        if (open_.empty() || hits_[open_.back()].level != level) return;
-        hits_[open_.back()].end = at;
-        open_.pop_back();
+    int end(unsigned long long level, unsigned long long at) override {
+        if (!open_.empty() && hits_[open_.back()].level == level) {
+            hits_[open_.back()].end = at;
+            open_.pop_back();
+        }
+        return EXIT_CLEAN;
     }
 
     // The line is written out as it grows; the text from the first hit on

@@ -288,28 +288,52 @@ struct Answer {
     std::string raw;  // that text
 };
 
+// Takes the answers of a group as their values end, each with its text.
+class AnswerSink {
+public:
+    // EXIT_CLEAN, or the status that stops the pass.
+    virtual int take(const Answer& answer, const std::string& value) = 0;
+
+protected:
+    ~AnswerSink() = default;
+};
+
 // Follows the members of a group through the value the query found for
 // it, and notes where each of their values starts and ends in its text.
+// The answers go to `sink` in document order as soon as no answer around
+// them is still open: those inside an answer after it, as the matches in a
+// parsed value once came. Only the text from the first answer not yet
+// taken on is kept.
 class GroupWatcher : public ValueWatcher {
 public:
-    GroupWatcher(const GetJob& job, const PathGroup& group, const json::JsonQueryMatch& m, bool concrete)
-        : job_(job), group_(group), match_(m), concrete_(concrete) {
+    GroupWatcher(
+        const GetJob& job,
+        const PathGroup& group,
+        const json::JsonQueryMatch& m,
+        bool concrete,
+        const ValueText& text,
+        AnswerSink& sink,
+        const unsigned long long& others)
+        : job_(job),
+          group_(group),
+          match_(m),
+          concrete_(concrete),
+          text_(text),
+          sink_(sink),
+          others_(others) {
         settled_.resize(group.members.size());
         for (std::size_t k = 0; k < group.members.size(); ++k)
             settled_[k].assign(job.query.path(group.members[k]).stepCount - group.commonSteps, 0);
     }
 
-    std::vector<Answer> answers;    // in the order printed
-    unsigned long long held = 0;    // bytes held beside the text
-    unsigned long long others = 0;  // bytes held for other values
-
-    bool begin(
+    int begin(
         unsigned long long level,
         const char* name,
         unsigned long long index,
-        bool string,
+        signed char type,
         unsigned long long at) override {
-        Level entry{++serial_, {}, index, name != nullptr, at, answers.size(), answers.size(), {}};
+        const std::size_t answers = taken_ + pending_.size();
+        Level entry{++serial_, {}, index, name != nullptr, at, answers, answers, {}};
         if (level == 0) {
             for (std::size_t k = 0; k < group_.members.size(); ++k)
                 entry.alive.push_back(k);
@@ -343,43 +367,65 @@ public:
                 here.alive[kept++] = k;
                 continue;
             }
-            Answer a{p, {}, at, at, job_.raw && string, {}};
+            Answer a{p, {}, at, at, job_.raw && type == json::JSON_TYPE_STRING, {}};
             if (concrete_ && job_.query.hasWildcard(p)) a.where = concretePath(p);
-            held += sizeof(Answer) + a.where.size();
-            answers.push_back(std::move(a));
+            held_ += sizeof(Answer) + a.where.size();
+            pending_.push_back(std::move(a));
         }
         here.alive.resize(kept);
-        here.answersEnd = answers.size();
-        return job_.raw && here.answersEnd > here.firstAnswer;
+        here.answersEnd = taken_ + pending_.size();
+        openAnswers_ += here.answersEnd - here.firstAnswer;
+        if (here.answersEnd > here.firstAnswer) return job_.raw ? VALUE_BARE : VALUE_TEXT;
+        // A container that no answer is in and no member steps into is
+        // passed as the query would pass it.
+        if (openAnswers_ > 0 || (type != json::JSON_TYPE_OBJECT && type != json::JSON_TYPE_ARRAY))
+            return VALUE_TEXT;
+        for (const std::size_t k : here.alive) {
+            const signed char kind = step(k, level + 1).kind;
+            const bool member = kind == json::JSON_STEP_NAME || kind == json::JSON_STEP_ANY_MEMBER;
+            if (member == (type == json::JSON_TYPE_OBJECT)) return VALUE_TEXT;
+        }
+        return VALUE_PASS;
     }
 
     void rawText(const char* text, std::size_t size) override {
         for (std::size_t i = open_.back().firstAnswer; i < open_.back().answersEnd; ++i) {
-            answers[i].raw.append(text, size);
-            held += size;
+            pending_[i - taken_].raw.append(text, size);
+            held_ += size;
         }
     }
 
-    void end(unsigned long long, unsigned long long at) override {
+    // The answers of the value written itself wait for pass(), which the
+    // caller makes once the node after it has been read.
+    int end(unsigned long long level, unsigned long long at) override {
         for (std::size_t i = open_.back().firstAnswer; i < open_.back().answersEnd; ++i)
-            answers[i].end = at;
+            pending_[i - taken_].end = at;
+        openAnswers_ -= open_.back().answersEnd - open_.back().firstAnswer;
         open_.pop_back();
+        return level > 0 && openAnswers_ == 0 ? pass() : EXIT_CLEAN;
     }
 
-    // Only the text from the first answer on is kept, within the pool's
-    // size, as the values parsed into it once had to be.
+    // What the answers need held stays within the pool's size, as their
+    // values parsed into it once had to.
     int full(ValueText& text) override {
-        text.drop(answers.empty() ? text.size() : answers.front().begin);
-        return withinPool(text) ? EXIT_CLEAN : reportPoolTooSmall(job_.pool.storageSize);
+        text.drop(pending_.empty() ? text.size() : pending_.front().begin);
+        return withinPool() ? EXIT_CLEAN : reportPoolTooSmall(job_.pool.storageSize);
     }
 
-    bool withinPool(const ValueText& text) const {
-        return answers.empty() || text.text.size() + held + others <= job_.pool.storageSize;
+    bool withinPool() const {
+        return pending_.empty() || text_.text.size() + held_ + others_ <= job_.pool.storageSize;
     }
 
-    // The text of an answer.
-    std::string value(const ValueText& text, const Answer& a) const {
-        return a.bare ? a.raw : text.slice(a.begin, a.end);
+    // The ended answers not yet taken, to the sink.
+    int pass() {
+        for (const Answer& a : pending_) {
+            const int status = sink_.take(a, a.bare ? a.raw : text_.slice(a.begin, a.end));
+            if (status != EXIT_CLEAN) return status;
+        }
+        taken_ += pending_.size();
+        pending_.clear();
+        held_ = 0;
+        return EXIT_CLEAN;
     }
 
 private:
@@ -416,15 +462,22 @@ private:
     const PathGroup& group_;
     const json::JsonQueryMatch& match_;
     bool concrete_;
+    const ValueText& text_;
+    AnswerSink& sink_;
+    const unsigned long long& others_;  // bytes held for other values
+    std::vector<Answer> pending_;       // in the order printed
+    std::size_t taken_ = 0;             // answers before them, given to the sink
+    unsigned long long held_ = 0;       // bytes held for them beside the text
     std::vector<std::vector<unsigned long long>>
         settled_;  // per member and level: the object that had its name
     std::vector<Level> open_;
     unsigned long long serial_ = 0;
+    std::size_t openAnswers_ = 0;  // answers whose value has not ended
 };
 
 // Writes the answers of one root value as the query finds them, or, with
 // `held`, keeps them to be printed in the order of the paths.
-class AnswerPrinter : public json::JsonQueryHandler {
+class AnswerPrinter : public json::JsonQueryHandler, public AnswerSink {
 public:
     AnswerPrinter(const GetJob& job, bool concrete, bool held)
         : job_(job), concrete_(concrete), held_(held) {}
@@ -446,29 +499,32 @@ public:
         if (!held_ && group.members.size() == 1 && group.commonSteps == job_.query.path(path).stepCount) {
             answered[path] = true;
             const int written = stream(m, reader, path);
-            return written == EXIT_CLEAN ? next(reader) : stop(written);
+            return written == EXIT_CLEAN ? json::JSON_MATCH_READ : stop(written);
         }
-        GroupWatcher watcher(job_, group, m, concrete_);
-        watcher.others = held_ ? heldBytes_ : 0;
         ValueText text;
         text.flushSize = LINE_FLUSH_SIZE;
+        GroupWatcher watcher(job_, group, m, concrete_, text, *this, held_ ? heldBytes_ : noBytes_);
         int written = text.write(reader, false, watcher);
-        if (written == EXIT_CLEAN && !watcher.withinPool(text))
+        if (written == EXIT_CLEAN && !watcher.withinPool())
             written = reportPoolTooSmall(job_.pool.storageSize);
         if (written != EXIT_CLEAN) return stop(written);
-        for (const Answer& a : watcher.answers) {
-            const std::string value = watcher.value(text, a);
-            if (held_) {
-                if (!answered[a.path]) {
-                    heldAnswers[a.path] = value;
-                    heldBytes_ += value.size();
-                }
-            } else if (!writeLine(a.where.empty() ? job_.pathTexts[a.path] : a.where.c_str(), value)) {
-                return stop(EXIT_USAGE);
-            }
-            answered[a.path] = true;
+        if (!text.passed && !advance(reader)) return stop(EXIT_DOCUMENT_ERROR);
+        written = watcher.pass();
+        return written == EXIT_CLEAN ? json::JSON_MATCH_READ : stop(written);
+    }
+
+    int take(const Answer& a, const std::string& value) override {
+        const bool first = !answered[a.path];
+        answered[a.path] = true;
+        if (!held_) {
+            return writeLine(a.where.empty() ? job_.pathTexts[a.path] : a.where.c_str(), value) ? EXIT_CLEAN
+                                                                                                : EXIT_USAGE;
         }
-        return next(reader);
+        if (first) {
+            heldAnswers[a.path] = value;
+            heldBytes_ += value.size();
+        }
+        return heldBytes_ <= job_.pool.storageSize ? EXIT_CLEAN : reportPoolTooSmall(job_.pool.storageSize);
     }
 
     // One line with `text` for path `path`.
@@ -490,21 +546,31 @@ private:
             text.text = job_.pathTexts[path];
         }
         text.text += '\t';
+        // A fault in the node after a value stops its line unprinted, as
+        // parsing or streaming it did, except after a number or literal,
+        // whose tree was whole before that node was read.
+        const bool whole =
+            reader.nodeType == json::JSON_NODE_VALUE ||
+            (reader.nodeType == json::JSON_NODE_VALUE_PART && reader.valueType != json::JSON_TYPE_STRING);
         LineWriter watcher;
         const int written = text.write(reader, job_.raw, watcher);
         if (written != EXIT_CLEAN) return written;
+        const bool next = advance(reader);
+        if (!next && !whole) return EXIT_DOCUMENT_ERROR;
         text.text += '\n';
-        return writeOutput(text.text) ? EXIT_CLEAN : EXIT_USAGE;
+        if (!writeOutput(text.text)) return EXIT_USAGE;
+        return next ? EXIT_CLEAN : EXIT_DOCUMENT_ERROR;
     }
 
     // Writes a long line out as it grows.
     class LineWriter : public ValueWatcher {
     public:
-        bool begin(unsigned long long, const char*, unsigned long long, bool, unsigned long long) override {
-            return false;
+        int begin(
+            unsigned long long, const char*, unsigned long long, signed char, unsigned long long) override {
+            return VALUE_TEXT;
         }
         void rawText(const char*, std::size_t) override {}
-        void end(unsigned long long, unsigned long long) override {}
+        int end(unsigned long long, unsigned long long) override { return EXIT_CLEAN; }
         int full(ValueText& text) override {
             if (!writeOutput(text.text)) return EXIT_USAGE;
             text.drop(text.size());
@@ -512,11 +578,9 @@ private:
         }
     };
 
-    // On to the node after the value, as the query expects.
-    int next(json::JsonReader& reader) {
-        if (!reader.read() && readerFailed(reader)) return stop(EXIT_DOCUMENT_ERROR);
-        return json::JSON_MATCH_READ;
-    }
+    // On to the node after the value, as the query expects; as a value it
+    // parsed would, before the value is printed.
+    static bool advance(json::JsonReader& reader) { return reader.read() || !readerFailed(reader); }
 
     int stop(int failure) {
         status = failure;
@@ -526,7 +590,8 @@ private:
     const GetJob& job_;
     bool concrete_;
     bool held_;
-    unsigned long long heldBytes_ = 0;
+    unsigned long long heldBytes_ = 0;  // of heldAnswers
+    const unsigned long long noBytes_ = 0;
     std::string line_;
 };
 

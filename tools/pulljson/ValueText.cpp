@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ErrorPlace.h"
 #include "ExitStatus.h"
 #include "JsonText.h"
 
@@ -35,10 +36,13 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
     bool bare = false;         // the string being written goes without quotes
     bool rawWanted = false;    // the watcher takes the string bare too
     JsonStringPieces pieces;
+    passed = false;
 
     // Before a value's first text: the comma of an array, and the watcher
-    // told. False when the reader delivered a value where none may stand.
-    auto begins = [&](bool string) {
+    // told; what it wants, or -1 when the reader delivered a value where
+    // none may stand.
+    auto begins = [&](signed char type) {
+        const bool string = type == json::JSON_TYPE_STRING;
         const char* member = nullptr;
         unsigned long long index = 0;
         if (!open.empty()) {
@@ -46,7 +50,7 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
             if (top.object) {
                 if (!named) {
                     reader.error(json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
-                    return false;
+                    return -1;
                 }
                 member = name.c_str();
             } else {
@@ -57,8 +61,9 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
         }
         named = false;
         bare = string && raw && open.empty();
-        rawWanted = watcher.begin(open.size(), member, index, string, size()) && string;
-        return true;
+        const int want = watcher.begin(open.size(), member, index, type, size());
+        rawWanted = want == VALUE_BARE && string;
+        return want;
     };
 
     for (;;) {
@@ -66,8 +71,21 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
         bool ended = false;  // a value ended with this node
         switch (node) {
             case json::JSON_NODE_OBJECT:
-            case json::JSON_NODE_ARRAY:
-                if (!begins(false)) return EXIT_DOCUMENT_ERROR;
+            case json::JSON_NODE_ARRAY: {
+                const int want =
+                    begins(node == json::JSON_NODE_OBJECT ? json::JSON_TYPE_OBJECT : json::JSON_TYPE_ARRAY);
+                if (want < 0) return EXIT_DOCUMENT_ERROR;
+                if (want == VALUE_PASS) {
+                    // Onto the node after it, which is handled next.
+                    if (!reader.skipSubtree() && readerFailed(reader)) return EXIT_DOCUMENT_ERROR;
+                    const int status = watcher.end(open.size(), size());
+                    if (status != EXIT_CLEAN) return status;
+                    if (open.empty()) {
+                        passed = true;
+                        return EXIT_CLEAN;
+                    }
+                    continue;
+                }
                 if (open.size() >= json::JSON_MAX_DEPTH) {
                     reader.error(json::JSON_ERROR_TOO_DEEP, json::JSON_ERROR_TOO_DEEP_MSG);
                     return EXIT_DOCUMENT_ERROR;
@@ -75,6 +93,7 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
                 text += node == json::JSON_NODE_OBJECT ? '{' : '[';
                 open.push_back(OpenLevel{node == json::JSON_NODE_OBJECT, true, 0});
                 break;
+            }
             case json::JSON_NODE_END_OBJECT:
             case json::JSON_NODE_END_ARRAY:
                 if (open.empty()) {
@@ -104,7 +123,7 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
             }
             case json::JSON_NODE_VALUE: {
                 const bool string = reader.valueType == json::JSON_TYPE_STRING;
-                if (!begins(string)) return EXIT_DOCUMENT_ERROR;
+                if (begins(reader.valueType) < 0) return EXIT_DOCUMENT_ERROR;
                 const char* v = reader.hasValue() ? reader.value() : "";
                 const std::size_t length = std::strlen(v);
                 if (!string) {
@@ -129,7 +148,7 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
                         return EXIT_DOCUMENT_ERROR;
                     }
                     chunkString = reader.valueType == json::JSON_TYPE_STRING;
-                    if (!begins(chunkString)) return EXIT_DOCUMENT_ERROR;
+                    if (begins(reader.valueType) < 0) return EXIT_DOCUMENT_ERROR;
                     chunked = true;
                     if (chunkString && !bare) pieces.begin(text);
                 }
@@ -151,13 +170,23 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
                 }
                 break;
             }
+            case json::JSON_NODE_END_DOCUMENT:
+                // Where a skip inside a container reached the end of the
+                // input: the query's own report of it.
+                if (!open.empty() && !open.back().object) {
+                    reader.error(
+                        json::JSON_ERROR_UNTERMINATED_ARRAY, json::JSON_ERROR_UNTERMINATED_ARRAY_MSG);
+                } else {
+                    reader.error(json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                }
+                return EXIT_DOCUMENT_ERROR;
             default:
                 reader.error(json::JSON_ERROR_UNKNOWN_STATE, json::JSON_ERROR_UNKNOWN_STATE_MSG);
                 return EXIT_DOCUMENT_ERROR;
         }
         if (ended) {
-            watcher.end(open.size(), size());
-            if (open.empty()) return EXIT_CLEAN;
+            const int status = watcher.end(open.size(), size());
+            if (status != EXIT_CLEAN || open.empty()) return status;
         }
         if (text.size() >= flushSize) {
             const int status = watcher.full(*this);

@@ -12,24 +12,30 @@ namespace tool {
 
 class ValueText;
 
+// What a watcher wants of a value that begins.
+constexpr int VALUE_TEXT = 0;  // its text
+constexpr int VALUE_BARE = 1;  // its text, and a string's text bare through rawText() too
+constexpr int VALUE_PASS = 2;  // nothing: an array or object is passed unread, without text
+
 // Told where each value inside the one being written starts and ends, and
 // asked what to do once the text has grown long.
 class ValueWatcher {
 public:
-    // A value starts at text offset `at`, `level` containers below the
-    // value written (0: that value itself); `name` is its member name (null
-    // for an array element and at level 0), `index` its place in an array.
-    // True to have a string value's text delivered bare through rawText()
-    // as well.
-    virtual bool begin(
+    // A value of `type` (a JSON_TYPE_, an array or object included) starts
+    // at text offset `at`, `level` containers below the value written (0:
+    // that value itself); `name` is its member name (null for an array
+    // element and at level 0), `index` its place in an array. One of the
+    // VALUE_ wants.
+    virtual int begin(
         unsigned long long level,
         const char* name,
         unsigned long long index,
-        bool string,
+        signed char type,
         unsigned long long at) = 0;
     virtual void rawText(const char* text, std::size_t size) = 0;
     // The value that began last at `level` ends before text offset `at`.
-    virtual void end(unsigned long long level, unsigned long long at) = 0;
+    // EXIT_CLEAN, or a status that stops writing.
+    virtual int end(unsigned long long level, unsigned long long at) = 0;
     // The text holds at least ValueText::flushSize bytes: write out or drop
     // what is no longer needed. EXIT_CLEAN, or a status that stops writing.
     virtual int full(ValueText& text) = 0;
@@ -45,6 +51,9 @@ public:
     std::string text;
     unsigned long long base = 0;
     std::size_t flushSize = 64 * 1024;
+    // The value written was passed unread (VALUE_PASS at level 0): the
+    // reader stands on the node after it.
+    bool passed = false;
 
     unsigned long long size() const { return base + text.size(); }
     void clear() {
@@ -60,11 +69,11 @@ public:
 
     // Appends the value whose first node the reader stands on (a scalar,
     // its first chunk, or an array or object) and stops on the value's last
-    // node. With `raw` a string value itself is written bare. More than
-    // JSON_MAX_DEPTH containers one inside the other fail with
-    // JSON_ERROR_TOO_DEEP, as parsing them would. EXIT_CLEAN;
-    // EXIT_DOCUMENT_ERROR when the reader failed (its error recorded); or
-    // the watcher's status.
+    // node (unless `passed`). An array or object passed inside it leaves no
+    // text, and its faults unseen, as the query's own skips do. With `raw` a string value itself is written
+    // bare. More than JSON_MAX_DEPTH containers one inside the other fail with JSON_ERROR_TOO_DEEP, as
+    // parsing them would. EXIT_CLEAN; EXIT_DOCUMENT_ERROR when the reader failed (its error recorded); or the
+    // watcher's status.
     int write(json::JsonReader& reader, bool raw, ValueWatcher& watcher);
 };
 
