@@ -388,6 +388,18 @@ public:
         return VALUE_PASS;
     }
 
+    bool wants(unsigned long long level, const char* name) override {
+        if (openAnswers_ > 0) return true;
+        for (const std::size_t k : open_.back().alive) {
+            const json::JsonPathStep& s = step(k, level);
+            if (s.kind == json::JSON_STEP_ANY_MEMBER ||
+                (s.kind == json::JSON_STEP_NAME && std::strcmp(s.name, name) == 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void rawText(const char* text, std::size_t size) override {
         for (std::size_t i = open_.back().firstAnswer; i < open_.back().answersEnd; ++i) {
             pending_[i - taken_].raw.append(text, size);

@@ -49,7 +49,13 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
             OpenLevel& top = open.back();
             if (top.object) {
                 if (!named) {
-                    reader.error(json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                    // A name longer than the capture buffer comes as a chunk.
+                    if (reader.nodeType == json::JSON_NODE_VALUE_PART) {
+                        reader.error(json::JSON_ERROR_FIELD_TOO_LONG, json::JSON_ERROR_FIELD_TOO_LONG_MSG);
+                    } else {
+                        reader.error(
+                            json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                    }
                     return -1;
                 }
                 member = name.c_str();
@@ -96,25 +102,41 @@ int ValueText::write(json::JsonReader& reader, bool raw, ValueWatcher& watcher) 
             }
             case json::JSON_NODE_END_OBJECT:
             case json::JSON_NODE_END_ARRAY:
-                if (open.empty()) {
-                    reader.error(json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                // A bracket of the other kind, or after a name, fails as
+                // parsing the value into a tree did.
+                if (named) {
+                    reader.error(json::JSON_ERROR_FIELD_NO_VALUE, json::JSON_ERROR_FIELD_NO_VALUE_MSG);
                     return EXIT_DOCUMENT_ERROR;
                 }
-                // The bracket of the kind opened, whatever the lenient
-                // reader let close it, so that the text stays JSON.
+                if (open.empty() || open.back().object != (node == json::JSON_NODE_END_OBJECT)) {
+                    if (open.empty() || !open.back().object) {
+                        reader.error(json::JSON_ERROR_NO_DATA, json::JSON_ERROR_NO_DATA_MSG);
+                    } else {
+                        reader.error(
+                            json::JSON_ERROR_UNEXPECTED_VALUE, json::JSON_ERROR_UNEXPECTED_VALUE_MSG);
+                    }
+                    return EXIT_DOCUMENT_ERROR;
+                }
                 text += open.back().object ? '}' : ']';
                 open.pop_back();
                 ended = true;
                 break;
             case json::JSON_NODE_FIELD: {
                 if (open.empty() || !open.back().object || named) {
-                    reader.error(json::JSON_ERROR_UNEXPECTED_FIELD, json::JSON_ERROR_UNEXPECTED_FIELD_MSG);
+                    reader.error(
+                        json::JSON_ERROR_FIELD_NOT_SUPPORTED, json::JSON_ERROR_FIELD_NOT_SUPPORTED_MSG);
                     return EXIT_DOCUMENT_ERROR;
+                }
+                const char* fieldName = reader.hasValue() ? reader.value() : "";
+                if (!watcher.wants(open.size(), fieldName)) {
+                    // Passed from its name, unread, as the query passes a
+                    // member no path asks for; the reader on the next node.
+                    if (!reader.skipSubtree() && readerFailed(reader)) return EXIT_DOCUMENT_ERROR;
+                    continue;
                 }
                 OpenLevel& top = open.back();
                 if (!top.first) text += ',';
                 top.first = false;
-                const char* fieldName = reader.hasValue() ? reader.value() : "";
                 name.assign(fieldName);
                 appendJsonString(text, name.data(), name.size());
                 text += ':';

@@ -33,6 +33,13 @@ public:
         signed char type,
         unsigned long long at) = 0;
     virtual void rawText(const char* text, std::size_t size) = 0;
+    // Whether the value of the member `name` at `level` (1 or more) is
+    // wanted; one that is not is passed unread, without text.
+    virtual bool wants(unsigned long long level, const char* name) {
+        (void)level;
+        (void)name;
+        return true;
+    }
     // The value that began last at `level` ends before text offset `at`.
     // EXIT_CLEAN, or a status that stops writing.
     virtual int end(unsigned long long level, unsigned long long at) = 0;
