@@ -88,12 +88,15 @@ unsigned long long stopOffset(const json::JsonReader& reader) {
 
 int reportFailureOrPool(
     const json::JsonReader& reader, const char* path, bool poolRefused, unsigned long long poolBytes) {
-    if (reader.lastError == json::JSON_ERROR_OUT_OF_MEMORY && poolRefused) {
-        if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
-        std::fprintf(stderr, "pulljson: pool of %llu bytes too small (see --pool)\n", poolBytes);
-        return EXIT_DOCUMENT_ERROR;
-    }
+    if (reader.lastError == json::JSON_ERROR_OUT_OF_MEMORY && poolRefused)
+        return reportPoolTooSmall(poolBytes);
     return reportReaderFailure(reader, path);
+}
+
+int reportPoolTooSmall(unsigned long long poolBytes) {
+    if (!flushOutput() || mappedFileChanged()) return EXIT_USAGE;
+    std::fprintf(stderr, "pulljson: pool of %llu bytes too small (see --pool)\n", poolBytes);
+    return EXIT_DOCUMENT_ERROR;
 }
 
 std::string describePlace(const ErrorPlace& place) {

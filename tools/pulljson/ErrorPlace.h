@@ -84,6 +84,12 @@ int reportReaderFailure(const json::JsonReader& reader, const char* path);
 int reportFailureOrPool(
     const json::JsonReader& reader, const char* path, bool poolRefused, unsigned long long poolBytes);
 
+// "pulljson: pool of N bytes too small (see --pool)" on standard error,
+// after what standard output holds so far: a value needed more than the
+// pool's `poolBytes`. EXIT_DOCUMENT_ERROR, or EXIT_USAGE as for
+// reportReaderFailure.
+int reportPoolTooSmall(unsigned long long poolBytes);
+
 // Whether the reader recorded a failure (an error code or the error node).
 inline bool readerFailed(const json::JsonReader& reader) {
     return reader.lastError != 0 || reader.nodeType == json::JSON_NODE_ERROR;

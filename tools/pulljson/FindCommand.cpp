@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "ErrorPlace.h"
@@ -12,7 +11,7 @@
 #include "JsonText.h"
 #include "MappingGuard.h"
 #include "Output.h"
-#include "WatchedPool.h"
+#include "ValueText.h"
 #include "json/JsonNavigation.h"
 #include "json/JsonReader.h"
 
@@ -27,15 +26,16 @@ constexpr char FIND_HELP[] =
     "Prints the value of every field called NAME anywhere in the document in\n"
     "FILE, in document order, one a line, as compact JSON: a string as a JSON\n"
     "string (ill-formed UTF-8 shown as U+FFFD), a number or literal as written,\n"
-    "an object or array whole, followed by the fields called NAME inside it. A\n"
-    "string or number longer than the capture buffer is written out as its\n"
-    "chunks arrive, never held whole (one cut by an error may be left\n"
-    "half-written); an object or array is parsed into the pool. The search\n"
+    "an object or array whole (its numbers as written too), followed by the\n"
+    "fields called NAME inside it. A value is written out as it is read, never\n"
+    "parsed into a tree nor held whole (one cut by an error may be left\n"
+    "half-written), except the text of an object or array from the first field\n"
+    "called NAME inside it on, held for those fields' own lines. The search\n"
     "crosses the text between fields without validating it, unless --strict.\n"
     "\n"
     "Options:\n" PULLJSON_SOURCE_OPTION_HELP PULLJSON_CAPACITY_OPTION_HELP
-    "  --pool BYTES    the memory pool for an object or array found, K, M or G\n"
-    "                  allowed (default 1M)\n"
+    "  --pool BYTES    the most text of an object or array held for the fields\n"
+    "                  inside it, K, M or G allowed (default 1M)\n"
     "  --raw           a string value is printed as its text, without quotes or\n"
     "                  escapes\n"
     "  --lines         the document is one root value after another, as in\n"
@@ -58,98 +58,121 @@ struct FindJob {
     const char* name;
     const char* path;
     bool raw;
-    WatchedPool& pool;
-    unsigned char readOptions;  // JSON_READ_ flags
+    unsigned long long poolBytes;  // the most text held for the fields inside a value
+    unsigned char readOptions;     // JSON_READ_ flags
 };
 
-// The compact text of `e` appended to `line`; false when it cannot be made.
-bool appendElement(std::string& line, const json::JsonElement& e, const FindJob& job) {
-    if (job.raw && e.type == json::JSON_TYPE_STRING) {
-        line += e.value.string;
-        return true;
-    }
-    const unsigned long long mark = job.pool.used();
-    const char* text = static_cast<const char*>(job.pool.next());
-    const bool written = e.writeToString(job.pool);
-    if (written) line.append(text, static_cast<std::size_t>(job.pool.used() - mark));
-    job.pool.unalloc(static_cast<unsigned long>(job.pool.used() - mark));
-    return written;
-}
+// Writes a hit's line as its value is read, and notes where the fields of
+// the same name inside the value start and end: their compact text is a
+// part of the value's, printed on lines of their own once it has ended.
+class NestedHits : public ValueWatcher {
+public:
+    NestedHits(const FindJob& job, const std::string& prefix) : job_(job), prefix_(prefix) {}
 
-// The fields called NAME inside a parsed value, in document order, each
-// after `prefix`. Recursion is bounded by the parser's depth bound.
-int printInside(const json::JsonElement& e, const std::string& prefix, const FindJob& job) {
-    std::string line;
-    if (e.type == json::JSON_TYPE_OBJECT) {
-        for (const json::JsonObjectField* f = e.value.firstField; f != nullptr; f = f->next) {
-            if (std::strcmp(f->name, job.name) == 0) {
-                line = prefix;
-                if (!appendElement(line, *f->element, job)) return EXIT_DOCUMENT_ERROR;
-                line += '\n';
-                if (!writeOutput(line)) return EXIT_USAGE;
-            }
-            const int status = printInside(*f->element, prefix, job);
-            if (status != EXIT_CLEAN) return status;
-        }
-    } else if (e.type == json::JSON_TYPE_ARRAY) {
-        for (const json::JsonArrayItem* i = e.value.firstItem; i != nullptr; i = i->next) {
-            const int status = printInside(*i->element, prefix, job);
-            if (status != EXIT_CLEAN) return status;
-        }
-    }
-    return EXIT_CLEAN;
-}
+    int status = EXIT_CLEAN;
 
-int poolFailure(const json::JsonReader& reader, const FindJob& job) {
-    return reportFailureOrPool(reader, job.path, job.pool.refused, job.pool.storageSize);
-}
+    int begin(
+        unsigned long long level,
+        const char* name,
+        unsigned long long,
+        signed char type,
+        unsigned long long at) override {
+        if (level == 0 || name == nullptr || std::strcmp(name, job_.name) != 0) return VALUE_TEXT;
+        const bool bare = job_.raw && type == json::JSON_TYPE_STRING;
+        hits_.push_back(Hit{level, at, at, bare, {}});
+        open_.push_back(hits_.size() - 1);
+        held_ += sizeof(Hit);
+        return bare ? VALUE_BARE : VALUE_TEXT;
+    }
+
+    // Only a string that is a hit asks for its text bare, as it begins.
+    void rawText(const char* text, std::size_t size) override {
+        hits_.back().raw.append(text, size);
+        held_ += size;
+    }
+
+    int end(unsigned long long level, unsigned long long at) override {
+        if (!open_.empty() && hits_[open_.back()].level == level) {
+            hits_[open_.back()].end = at;
+            open_.pop_back();
+        }
+        return EXIT_CLEAN;
+    }
+
+    // The line is written out as it grows; the text from the first hit on
+    // is held for the hits' own lines.
+    int full(ValueText& text) override {
+        if (!writeFrom(text)) return fail(EXIT_USAGE);
+        text.drop(hits_.empty() ? text.size() : hits_.front().begin);
+        return withinPool(text) ? EXIT_CLEAN : fail(reportPoolTooSmall(job_.poolBytes));
+    }
+
+    // After the value: the rest of its line, then a line for each hit.
+    int finish(ValueText& text) {
+        if (!withinPool(text)) return fail(reportPoolTooSmall(job_.poolBytes));
+        text.text += '\n';
+        if (!writeFrom(text)) return fail(EXIT_USAGE);
+        std::string line;
+        for (const Hit& hit : hits_) {
+            line = prefix_;
+            line += hit.bare ? hit.raw : text.slice(hit.begin, hit.end);
+            line += '\n';
+            if (!writeOutput(line)) return fail(EXIT_USAGE);
+        }
+        return EXIT_CLEAN;
+    }
+
+private:
+    struct Hit {
+        unsigned long long level;
+        unsigned long long begin;
+        unsigned long long end;
+        bool bare;        // a string printed by its text alone (--raw)
+        std::string raw;  // that text
+    };
+
+    bool writeFrom(const ValueText& text) {
+        const std::size_t from = static_cast<std::size_t>(written_ - text.base);
+        written_ = text.size();
+        return writeOutput(text.text.data() + from, text.text.size() - from);
+    }
+
+    // What the hits need held stays within the pool's size, as their values
+    // parsed into it once had to.
+    bool withinPool(const ValueText& text) const {
+        return hits_.empty() || text.text.size() + held_ <= job_.poolBytes;
+    }
+
+    int fail(int failure) {
+        status = failure;
+        return failure;
+    }
+
+    const FindJob& job_;
+    const std::string& prefix_;
+    std::vector<Hit> hits_;           // in document order
+    std::vector<std::size_t> open_;   // the hits whose value has not ended
+    unsigned long long written_ = 0;  // the line's text written out so far
+    unsigned long long held_ = 0;     // bytes held beside the text
+};
 
 // Writes `line` (the hit's prefix so far) with the field value the reader
-// has just reached: a scalar as its chunks arrive, so that a long value is
-// never held whole; an object or array parsed whole, then the fields of
-// the same name inside it. A scalar leaves the reader on its last node, a
-// container with the source just after it, so that the search goes on
-// from there. EXIT_CLEAN, or the status of the failure reported.
+// has just reached, as it is read: numbers as the document wrote them, a
+// long value never held whole; an object or array is followed by the
+// fields of the same name inside it. The reader is left on the value's
+// last node, so that the search goes on from there. EXIT_CLEAN, or the
+// status of the failure reported.
 int writeHit(json::JsonReader& reader, std::string& line, const FindJob& job) {
     if (!reader.read()) return reportReaderFailure(reader, job.path);
-    if (reader.nodeType == json::JSON_NODE_OBJECT || reader.nodeType == json::JSON_NODE_ARRAY) {
-        job.pool.freeAll();
-        json::JsonElement value{json::JSON_TYPE_UNDEFINED, {}};
-        // Nested: the node after the value is left unread, so that the
-        // search meets every name after it.
-        const std::string prefix = line.substr(0, line.size());
-        if (!reader.parseSubtreeImpl(job.pool, &value, true)) return poolFailure(reader, job);
-        if (!appendElement(line, value, job)) {
-            std::fprintf(stderr, "pulljson: cannot write a value of '%s'\n", job.name);
-            return EXIT_DOCUMENT_ERROR;
-        }
-        line += '\n';
-        if (!writeOutput(line)) return EXIT_USAGE;
-        return printInside(value, prefix, job);
-    }
-    const bool string = reader.valueType == json::JSON_TYPE_STRING;
-    const bool quoted = string && !job.raw;
-    JsonStringPieces pieces;
-    if (quoted) pieces.begin(line);
-    for (;;) {
-        if (reader.hasValue()) {
-            const char* text = reader.value();
-            if (quoted) {
-                pieces.append(line, text, std::strlen(text));
-            } else {
-                line += text;
-            }
-        }
-        if (reader.nodeType != json::JSON_NODE_VALUE_PART) break;
-        if (line.size() >= LINE_FLUSH_SIZE) {
-            if (!writeOutput(line)) return EXIT_USAGE;
-            line.clear();
-        }
-        if (!reader.read()) return reportReaderFailure(reader, job.path);
-    }
-    if (quoted) pieces.end(line);
-    line += '\n';
-    return writeOutput(line) ? EXIT_CLEAN : EXIT_USAGE;
+    const std::string prefix = line;
+    ValueText value;
+    value.text.swap(line);
+    value.flushSize = LINE_FLUSH_SIZE;
+    NestedHits hits(job, prefix);
+    int status = value.write(reader, job.raw, hits);
+    if (status == EXIT_CLEAN) status = hits.finish(value);
+    if (status == EXIT_CLEAN || hits.status != EXIT_CLEAN) return status;
+    return reportReaderFailure(reader, job.path);
 }
 
 // A search that ran to the end of the input inside an object or array has
@@ -234,14 +257,7 @@ int findCommand(int argc, char** argv) {
     }
     line.input.path = line.operands[0];
     const char* name = line.operands[1];
-    std::unique_ptr<WatchedPool> pool;
-    try {
-        pool = std::make_unique<WatchedPool>(line.poolBytes);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "pulljson: cannot allocate a pool of %llu bytes\n", line.poolBytes);
-        return EXIT_USAGE;
-    }
-    const FindJob job{name, line.input.path, line.raw, *pool, readerOptions(line)};
+    const FindJob job{name, line.input.path, line.raw, line.poolBytes, readerOptions(line)};
     const bool lines = line.lines;
     return runOnInput(
         line.input, [&job, lines](lex::LexSource& source) { return printFieldValues(source, job, lines); });

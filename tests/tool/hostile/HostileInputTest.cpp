@@ -440,35 +440,48 @@ TEST_F(HostileInputTest, ManyStepsAndManyPathsAreHandled) {
     EXPECT_EQ(many.out.substr(many.out.size() - 7), ".b.c\t1\n");
 }
 
-// find and get write a long string out as it streams: through a pipe, a
-// value of 50 MB leaves the peak resident size at the program's own few MiB
-// (a value held whole would need 50 MB and more).
+// find and get write a long string, and a long array, out as it streams:
+// through a pipe, a value of 50 MB leaves the peak resident size at the
+// program's own few MiB (a value held whole would need 50 MB and more).
 TEST_F(HostileInputTest, FindAndGetStreamALongValue) {
 #ifdef HOSTILE_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer's shadow memory dwarfs the bound";
 #endif
     constexpr unsigned long long VALUE_SIZE = 50ULL << 20;
     constexpr long BOUND_KIB = 8 * 1024;
+    // The document {"id":VALUE}, VALUE its opening, units up to VALUE_SIZE
+    // bytes and its closing; the value's compact text is the same bytes.
+    const std::string string = "\"";
+    const std::string element = "\"" + std::string(61, 'a') + "\",";
     struct Case {
         std::vector<std::string> args;
         std::string prefix;  // of the line, before the value
+        std::string opening;
+        std::string unit;  // 65536 is a multiple of its size
+        std::string closing;
     };
     const Case cases[] = {
-        {{"find", "--source", "file", "-", "id"}, ""},
-        {{"get", "--source", "file", "-", ".id"}, ".id\t"},
-        {{"get", "--source", "file", "-", ".*"}, ".id\t"},
+        {{"find", "--source", "file", "-", "id"}, "", string, "a", string},
+        {{"get", "--source", "file", "-", ".id"}, ".id\t", string, "a", string},
+        {{"get", "--source", "file", "-", ".*"}, ".id\t", string, "a", string},
+        {{"find", "--source", "file", "-", "id"}, "", "[", element, "1]"},
+        {{"get", "--source", "file", "-", ".id"}, ".id\t", "[", element, "1]"},
     };
     for (const Case& c : cases) {
         int feed[2];
         ASSERT_EQ(pipe(feed), 0);
         const pid_t writer = startWriter([&] {
             close(feed[0]);
-            const std::string block(65536, 'a');
-            writeAll(feed[1], "{\"id\":\"", 7);
+            std::string block;
+            while (block.size() < 65536)
+                block += c.unit;
+            const std::string opening = "{\"id\":" + c.opening;
+            const std::string closing = c.closing + "}";
+            writeAll(feed[1], opening.data(), opening.size());
             for (unsigned long long sent = 0; sent < VALUE_SIZE; sent += block.size()) {
                 if (!writeAll(feed[1], block.data(), block.size())) return;
             }
-            writeAll(feed[1], "\"}", 2);
+            writeAll(feed[1], closing.data(), closing.size());
         });
         close(feed[1]);
         RunOptions options;
@@ -479,10 +492,13 @@ TEST_F(HostileInputTest, FindAndGetStreamALongValue) {
         stopWriter(writer);
         ASSERT_TRUE(run.finished) << c.args[0];
         EXPECT_EQ(run.status, 0) << describe(run);
-        EXPECT_EQ(run.outSize, c.prefix.size() + VALUE_SIZE + 3) << c.args[0];  // quotes and line feed
-        EXPECT_EQ(run.out.substr(run.out.size() - 3), "a\"\n") << c.args[0];
+        EXPECT_EQ(run.outSize, c.prefix.size() + c.opening.size() + VALUE_SIZE + c.closing.size() + 1)
+            << c.args[0] << " " << c.opening;
+        const std::string tail = c.unit.substr(c.unit.size() - 1) + c.closing + "\n";
+        ASSERT_GE(run.out.size(), tail.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << c.args[0] << " " << c.opening;
         EXPECT_GT(run.peakResidentKiB, 0) << c.args[0];
-        EXPECT_LT(run.peakResidentKiB, BOUND_KIB) << c.args[0];
+        EXPECT_LT(run.peakResidentKiB, BOUND_KIB) << c.args[0] << " " << c.opening;
     }
 }
 
