@@ -281,7 +281,8 @@ TEST(Query, CutObjectsEndTheQuery) {
                 mem::DynamicMemoryPool values(1 << 16);
                 json::JsonReader reader(source);
                 EXPECT_FALSE(q.fill(reader, values)) << doc << " " << name;
-                EXPECT_EQ(reader.lastError, json::JSON_ERROR_UNTERMINATED_OBJECT) << doc << " " << name << " " << paths.size() << paths[0];
+                EXPECT_EQ(reader.lastError, json::JSON_ERROR_UNTERMINATED_OBJECT)
+                    << doc << " " << name << " " << paths.size() << paths[0];
             });
         }
     }
