@@ -13,15 +13,18 @@ constexpr int hexDigit(int c) {
     return -1;
 }
 
-// hexDigit as a table, for loops over digits in memory.
+// hexDigit as a table, for loops over digits in memory: 0xFF for a byte
+// that is no digit.
 struct HexDigits {
-    signed char value[256];
+    unsigned char value[256];
 };
 
 constexpr HexDigits hexDigitTable() {
     HexDigits t{};
-    for (int c = 0; c < 256; ++c)
-        t.value[c] = static_cast<signed char>(hexDigit(c));
+    for (int c = 0; c < 256; ++c) {
+        const int d = hexDigit(c);
+        t.value[c] = static_cast<unsigned char>(d < 0 ? 0xFF : d);
+    }
     return t;
 }
 
@@ -31,9 +34,9 @@ inline int hexQuad(const char* p) {
     static constexpr HexDigits table = hexDigitTable();
     int v = 0;
     for (int i = 0; i < 4; ++i) {
-        const int d = table.value[static_cast<unsigned char>(p[i])];
-        if (d < 0) return -1;
-        v = v * 16 + d;
+        const unsigned d = table.value[static_cast<unsigned char>(p[i])];
+        if (d > 15) return -1;
+        v = v * 16 + static_cast<int>(d);
     }
     return v;
 }
