@@ -297,23 +297,26 @@ std::string checkAt(
     return failure;
 }
 
-TEST(QueryProperty, AgreesWithAReferenceWalk) {
-    unsigned long long compared[3] = {0, 0, 0};
+// Every generated document at one capture capacity; `minimum` source runs
+// must have been compared (at 5 only documents whose names are one
+// character long, or that have none, are read whole). One test per
+// capacity, so that they run side by side.
+template <unsigned long long N>
+void agreesAt(unsigned long long minimum) {
+    unsigned long long compared = 0;
     for (std::uint64_t seed = 2000; seed < 2300; ++seed) {
         const Document d = property::generateDocument(seed);
         if (property::depthOf(d.root) > 60) continue;
         const std::string text = property::render(d);
         const std::vector<RefPath> paths = pathsFor(d, seed);
-        EXPECT_EQ(checkAt<5>(d, text, paths, compared[0]), "") << "seed " << seed;
-        EXPECT_EQ(checkAt<25>(d, text, paths, compared[1]), "") << "seed " << seed;
-        EXPECT_EQ(checkAt<4096>(d, text, paths, compared[2]), "") << "seed " << seed;
+        EXPECT_EQ(checkAt<N>(d, text, paths, compared), "") << "seed " << seed;
     }
-    // The comparison ran at every capacity (at 5 only documents whose names
-    // are one character long, or that have none, are read whole).
-    EXPECT_GT(compared[0], 0u);
-    EXPECT_GT(compared[1], 100u);
-    EXPECT_GT(compared[2], 100u);
-    std::printf("compared over %llu / %llu / %llu source runs\n", compared[0], compared[1], compared[2]);
+    EXPECT_GT(compared, minimum);
+    std::printf("compared over %llu source runs\n", compared);
 }
+
+TEST(QueryProperty, AgreesWithAReferenceWalkAtCapacity5) { agreesAt<5>(0); }
+TEST(QueryProperty, AgreesWithAReferenceWalkAtCapacity25) { agreesAt<25>(100); }
+TEST(QueryProperty, AgreesWithAReferenceWalkAtCapacity4096) { agreesAt<4096>(100); }
 
 }  // namespace
