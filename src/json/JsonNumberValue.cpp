@@ -166,16 +166,8 @@ long long truncatedInteger(const JsonLexState& s, long long power, double real, 
 
 }  // namespace
 
-bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
+bool completeRealValue(JsonLexState& s, lex::LexSource* whole) {
     const unsigned long long w = s.significand;
-    // PERF NOTE: an integer within int64, the commonest number, directly:
-    // the conversion to double rounds to nearest, as strtod does.
-    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0 && w <= (1ULL << 63) - 1) {
-        const auto value = static_cast<long long>(w);
-        s.integer = s.negative ? -value : value;
-        s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
-        return false;
-    }
     // Far inside int64 however the parts add up.
     const long long written = s.exponent;
     const long long power = s.scale + (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written);

@@ -2,8 +2,10 @@
 // a sorted set of names, without capturing the names it passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "CodePointBytes.h"
 #include "json/JsonReader.h"
 
 namespace json {
@@ -37,22 +39,10 @@ public:
     // Takes a decoded code point (as the capture holds it: \u0000 is '?').
     bool takeCodePoint(int cp) {
         if (cp < 0x80) return cp != 0 ? take(static_cast<unsigned char>(cp)) : none();
-        unsigned char bytes[4];
-        int n;
-        if (cp < 0x800) {
-            bytes[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-            n = 2;
-        } else if (cp < 0x10000) {
-            bytes[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-            n = 3;
-        } else {
-            bytes[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-            n = 4;
-        }
-        for (int i = 1; i < n; ++i)
-            bytes[i] = static_cast<unsigned char>(0x80 | ((cp >> (6 * (n - 1 - i))) & 0x3F));
-        for (int i = 0; i < n; ++i) {
-            if (!take(bytes[i])) return false;
+        char bytes[4];
+        const std::size_t n = putCodePoint(bytes, static_cast<unsigned>(cp));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!take(static_cast<unsigned char>(bytes[i]))) return false;
         }
         return true;
     }

@@ -7,6 +7,9 @@
 namespace json {
 namespace detail {
 
+// completeNumberValue for every number but an integer within int64.
+bool completeRealValue(JsonLexState& s, lex::LexSource* whole);
+
 // Sets `real` to the double nearest to the number (ties to even; an
 // infinity beyond the range of doubles, a signed zero or subnormal below
 // it), `integer` to the value truncated toward zero and held at the int64
@@ -16,7 +19,17 @@ namespace detail {
 // digits needs the text, and without it such a number may be off by one
 // unit in the last place. True when the number is a real: written with a
 // fraction or an exponent, or an integer whose form overflowed.
-bool completeNumberValue(JsonLexState& s, lex::LexSource* whole);
+// PERF NOTE: an integer within int64, the commonest number, in line; the
+// conversion to double rounds to nearest, as strtod does.
+inline bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
+    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0 && s.significand <= (1ULL << 63) - 1) {
+        const auto value = static_cast<long long>(s.significand);
+        s.integer = s.negative ? -value : value;
+        s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
+        return false;
+    }
+    return completeRealValue(s, whole);
+}
 
 }  // namespace detail
 }  // namespace json

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "ByteRuns.h"
+#include "CodePointBytes.h"
 #include "HexDigit.h"
 #include "InPlaceToken.h"
 #include "LiteralInPlace.h"
@@ -141,30 +142,6 @@ enum class StringRun {
     CLOSED,   // at the closing quote
     FULL,     // at a character the buffer has no room for
 };
-
-// Appends code point `u` as UTF-8.
-inline std::size_t putCodePoint(char* out, unsigned u) {
-    if (u < 0x80) {
-        out[0] = static_cast<char>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (u >> 6));
-        out[1] = static_cast<char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    if (u < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (u >> 12));
-        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (u & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (u >> 18));
-    out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (u & 0x3F));
-    return 4;
-}
 
 // The escape whose backslash is just before `p`: its code point, and `p`
 // moved past it. False for what the general path must judge: a malformed
@@ -327,18 +304,6 @@ inline StringRun takeStringRun(
             if (!w.held(p) || static_cast<unsigned char>(*p) < 0x80) break;
         }
     }
-}
-
-// completeNumberValue; PERF NOTE: the commonest number, an integer within
-// int64, in line.
-inline bool completeNumberInPlace(JsonLexState& st, lex::LexSource& s) {
-    if (st.notation == JSON_NOTATION_PLAIN && st.scale == 0 && st.significand <= (1ULL << 63) - 1) {
-        const auto value = static_cast<long long>(st.significand);
-        st.integer = st.negative ? -value : value;
-        st.real = st.negative ? -static_cast<double>(value) : static_cast<double>(value);
-        return false;
-    }
-    return completeNumberValue(st, &s);
 }
 
 // A number (`number`) or literal starting at the current character `c`,
@@ -574,7 +539,7 @@ __attribute__((flatten, noinline)) InPlaceStep readStepOver(
     // general path's to judge.
     const int after = s.ch;
     if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
-    if (number) r.valueType = completeNumberInPlace(st, s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    if (number) r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
 }
@@ -700,7 +665,7 @@ inline InPlaceStep strictStepOver(JsonReader& r, const char** cursor, const char
         r.nodeType = JSON_NODE_ERROR;
         return InPlaceStep::FAILED;
     }
-    if (number) r.valueType = completeNumberInPlace(st, s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    if (number) r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     r.nodeType = JSON_NODE_VALUE;
     r.strictExpect = STRICT_SEPARATOR;
     return InPlaceStep::DONE;
