@@ -326,27 +326,35 @@ __attribute__((flatten, noinline)) bool readNode(JsonReader& r) {
     return finishScalar(r, r.valueType == JSON_TYPE_INTEGER);
 }
 
-}  // namespace
+[[gnu::noinline]] bool readValueAt(JsonReader& r, bool fieldAllowed, bool nameExpected) {
+    return r.readAnyOpen(fieldAllowed, nameExpected);
+}
 
 // PERF NOTE: the step over the bytes the source holds in a function of its
 // own, so that the commonest nodes do not pay for the registers of the
-// whole read loop; one test of a byte per node for the strict grammar,
-// which is out of line.
+// whole read loop; what it leaves goes on in tail calls, so that read()
+// needs no frame of its own.
+template <bool Bounded>
+__attribute__((flatten, noinline)) bool readStep(JsonReader& r, const char** cursor, const char* end) {
+    bool fieldAllowed = false;
+    bool nameExpected = false;
+    switch (detail::readStepOver<Bounded>(r, cursor, end, fieldAllowed, nameExpected)) {
+        case detail::InPlaceStep::DONE: return true;
+        case detail::InPlaceStep::AT_VALUE: return readValueAt(r, fieldAllowed, nameExpected);
+        case detail::InPlaceStep::SCALAR: return finishScalarStep(r);
+        default: return readNode(r);
+    }
+}
+
+}  // namespace
+
+// One test of a byte per node for the strict grammar, which is out of line.
 bool JsonReader::read() {
     if (strict()) return detail::readStrict(*this);
     const char** cursor;
     const char* end;
-    if (source->inputBytes(cursor, end)) {
-        bool fieldAllowed = false;
-        bool nameExpected = false;
-        const detail::InPlaceStep step =
-            end != nullptr ? detail::readStepOver<true>(*this, cursor, end, fieldAllowed, nameExpected)
-                           : detail::readStepOver<false>(*this, cursor, end, fieldAllowed, nameExpected);
-        if (step == detail::InPlaceStep::DONE) return true;
-        if (step == detail::InPlaceStep::AT_VALUE) return readAnyOpen(fieldAllowed, nameExpected);
-        if (step == detail::InPlaceStep::SCALAR) return finishScalarStep(*this);
-    }
-    return readNode(*this);
+    if (!source->inputBytes(cursor, end)) return readNode(*this);
+    return end != nullptr ? readStep<true>(*this, cursor, end) : readStep<false>(*this, cursor, end);
 }
 
 bool JsonReader::readAnyOpen(bool fieldAllowed, bool nameExpected) {

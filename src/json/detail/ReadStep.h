@@ -474,7 +474,7 @@ inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, con
 // error, over the source's bytes. `fieldAllowed` and `nameExpected` are
 // written for AT_VALUE only: what readAnyOpen is to be called with.
 template <bool Bounded>
-__attribute__((flatten, noinline)) InPlaceStep readStepOver(
+inline InPlaceStep readStepOver(
     JsonReader& r, const char** cursor, const char* end, bool& fieldAllowedOut, bool& nameExpectedOut) {
     if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace<Bounded>(r, cursor, end);
     lex::LexSource& s = *r.source;
