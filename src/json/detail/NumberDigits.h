@@ -98,16 +98,21 @@ inline void passDigits(lex::LexSource& s, JsonLexState& st) {
     s.ch = c;
 }
 
-// The value of eight ASCII digits, the first the most significant.
-inline std::uint64_t eightDigits(const char* p) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    x -= 0x3030303030303030ULL;
+// The value of eight digit values (0 to 9) in the bytes of `x`, the lowest
+// byte the most significant digit.
+inline std::uint64_t eightDigitValues(std::uint64_t x) {
     x = x * 10 + (x >> 8);  // pairs
     x = (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
          (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
         32;
     return x;
+}
+
+// The value of eight ASCII digits, the first the most significant.
+inline std::uint64_t eightDigits(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return eightDigitValues(x - 0x3030303030303030ULL);
 }
 
 // The value of four ASCII digits.
@@ -122,14 +127,29 @@ inline std::uint32_t fourDigits(const char* p) {
 // How a number's bytes are looked at past its digit runs: `at` gives 0
 // where the source holds no more (a NUL-terminated text ends at its NUL,
 // other bytes at `end`); no byte of a number is 0.
+// `holdsEight` says whether the eight bytes from `p` may be loaded at once:
+// a text's may where they stay inside p's page (see loadEight).
 struct TerminatedBytes {
     static unsigned at(const char* p, const char*) { return static_cast<unsigned char>(*p); }
+    static bool holdsEight(const char* p, const char*) {
+        return (reinterpret_cast<std::uintptr_t>(p) & 4095u) <= 4088u;
+    }
 };
 struct BoundedBytes {
     static unsigned at(const char* p, const char* end) {
         return p != end ? static_cast<unsigned char>(*p) : 0;
     }
+    static bool holdsEight(const char* p, const char* end) { return end - p >= 8; }
 };
+
+// The eight bytes from `p`, the first in the lowest. Those of a text past
+// its NUL are outside it as far as AddressSanitizer knows, hence the
+// exemption; they are never taken for digits.
+__attribute__((no_sanitize_address)) inline std::uint64_t loadEight(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
 
 // The end of the run of digits from `p`, never past `end` (null: a text
 // that ends at its NUL).
@@ -200,70 +220,128 @@ struct InPlaceDecimal {
     }
 };
 
+constexpr std::uint64_t POWERS_OF_TEN[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The integer digits from `p` added to `d`, which holds the first, as
+// InPlaceDecimal::add adds them (the same decimal); their end returned.
+// PERF NOTE: eight bytes at a time where they are held, their digits found
+// and valued at once while the significand has room for all of them.
+template <class Bytes>
+inline const char* takeIntegerDigits(const char* p, const char* end, InPlaceDecimal& d) {
+    while (Bytes::holdsEight(p, end)) {
+        // Bytes from the first one that is no digit on may be garbled by
+        // borrows and carries, which only run toward later bytes.
+        const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
+        const std::uint64_t stops = (a | (a + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+        const unsigned n = stops == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(stops)) / 8;
+        if (n == 0) return p;
+        if (d.held + n > static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) break;
+        const std::uint64_t digits = n == 8 ? a : a & ((1ULL << (8 * n)) - 1);
+        d.significand = d.significand * POWERS_OF_TEN[n] + eightDigitValues(digits << (64 - 8 * n));
+        d.held += n;
+        p += n;
+        if (n < 8) return p;
+    }
+    const char* const q = digitsEnd(p, end);
+    d.add(p, q, false);
+    return q;
+}
+
+// A number as scanNumber finds it, before it goes into the lexer's state.
+struct ScannedNumber {
+    InPlaceDecimal decimal;
+    unsigned exponent = 0;
+    unsigned char notation = JSON_NOTATION_PLAIN;
+    unsigned char step = 8;  // the lexer's step at the number's end
+    bool negative = false;
+
+    // The lexer's state as lexNumber leaves it once the number has ended.
+    void writeTo(JsonLexState& st) const {
+        st.step = step & 0x0F;
+        st.status = notation == JSON_NOTATION_PLAIN ? JSON_LEX_INTEGER : JSON_LEX_REAL;
+        st.negative = negative;
+        st.overflow = 0;
+        st.notation = notation;
+        st.truncated = decimal.truncated;
+        st.exponent = exponent;
+        st.scale = decimal.scale;
+        st.significand = decimal.significand;
+    }
+};
+
+// The number whose first character is `lead` and whose other bytes start
+// at `p`, up to `end` (null: a text that ends at its NUL), into `n`: the
+// byte after it, or null where the grammar refuses what is there. That
+// byte is not judged: it may be one the source does not hold (0 by
+// `Bytes::at`).
+template <class Bytes>
+inline const char* scanNumber(unsigned lead, const char* p, const char* end, ScannedNumber& n) {
+    InPlaceDecimal& d = n.decimal;
+    n.negative = lead == '-';
+    // The integer part: a lone zero, or a digit other than zero and a run.
+    if (n.negative) lead = Bytes::at(p++, end);
+    if (lead == '0') {
+        n.step = 2;
+    } else if (lead - '1' <= 8) {
+        // PERF NOTE: no digit or one after the first (short integer parts)
+        // without the eight-byte load.
+        const unsigned second = Bytes::at(p, end) - '0';
+        d.significand = lead - '0';
+        d.held = 1;
+        if (second <= 9 && Bytes::at(p + 1, end) - '0' > 9) {
+            d.significand = d.significand * 10 + second;
+            d.held = 2;
+            ++p;
+        } else if (second <= 9) {
+            p = takeIntegerDigits<Bytes>(p, end, d);
+        }
+    } else {
+        return nullptr;
+    }
+    unsigned c = Bytes::at(p, end);
+    if (c == '.') {
+        const char* const q = digitsEnd(++p, end);
+        if (q == p) return nullptr;
+        d.add(p, q, true);
+        p = q;
+        n.notation = JSON_NOTATION_FRACTION;
+        n.step = 4;
+        c = Bytes::at(p, end);
+    }
+    if ((c | 0x20) == 'e') {
+        n.notation = JSON_NOTATION_EXPONENT;
+        c = Bytes::at(++p, end);
+        if (c == '-' || c == '+') {
+            if (c == '-') n.notation = JSON_NOTATION_NEGATIVE_EXPONENT;
+            ++p;
+        }
+        const char* const q = digitRunEnd<Bytes>(p, end);
+        if (q == p) return nullptr;
+        unsigned exponent = 0;
+        for (; p != q; ++p)
+            exponent = nextExponent(exponent, static_cast<unsigned>(*p - '0'));
+        n.exponent = exponent;
+        n.step = 7;
+    }
+    return p;
+}
+
 template <class Bytes>
 bool lexNumberBytes(lex::LexSource& s, JsonLexState& st, const InPlaceToken& token, bool delimited) {
     // The current character is the number's first; the rest follow it.
     const char* const first = token.first();
-    const char* const end = token.end;
-    const char* p = first;
-    const bool negative = s.ch == '-';
-    InPlaceDecimal d;
-    unsigned step = 8;
-    // The integer part: a lone zero, or a digit other than zero and a run.
-    const unsigned lead = negative ? Bytes::at(p++, end) : static_cast<unsigned>(s.ch);
-    if (lead == '0') {
-        step = 2;
-    } else if (lead - '1' <= 8) {
-        d.significand = lead - '0';
-        d.held = 1;
-        const char* const q = digitRunEnd<Bytes>(p, end);
-        d.add(p, q, false);
-        p = q;
-    } else {
-        return false;
-    }
-    unsigned char notation = JSON_NOTATION_PLAIN;
-    unsigned c = Bytes::at(p, end);
-    if (c == '.') {
-        const char* const q = digitsEnd(++p, end);
-        if (q == p) return false;
-        d.add(p, q, true);
-        p = q;
-        notation = JSON_NOTATION_FRACTION;
-        step = 4;
-        c = Bytes::at(p, end);
-    }
-    unsigned exponent = 0;
-    if ((c | 0x20) == 'e') {
-        notation = JSON_NOTATION_EXPONENT;
-        c = Bytes::at(++p, end);
-        if (c == '-' || c == '+') {
-            if (c == '-') notation = JSON_NOTATION_NEGATIVE_EXPONENT;
-            ++p;
-        }
-        const char* const q = digitRunEnd<Bytes>(p, end);
-        if (q == p) return false;
-        for (; p != q; ++p)
-            exponent = nextExponent(exponent, static_cast<unsigned>(*p - '0'));
-        step = 7;
-        c = Bytes::at(p, end);
-    }
-    // `c`, at p, ends the number and becomes the current character: it must
-    // be one the source holds (not the end of the bytes, not the NUL that
-    // ends a text) and a whole character.
+    ScannedNumber n;
+    const char* const p = scanNumber<Bytes>(static_cast<unsigned>(s.ch), first, token.end, n);
+    if (p == nullptr) return false;
+    // The byte at p ends the number and becomes the current character: it
+    // must be one the source holds (not the end of the bytes, not the NUL
+    // that ends a text) and a whole character.
+    const unsigned c = Bytes::at(p, token.end);
     if (c == 0 || c >= 0x80 || (delimited && !endsScalar(c))) return false;
     const auto tail = static_cast<unsigned long long>(p - first);
     if (!InPlaceToken::fits(s, tail)) return false;
     token.take(s, tail);
-    st.step = step & 0x0F;
-    st.status = notation == JSON_NOTATION_PLAIN ? JSON_LEX_INTEGER : JSON_LEX_REAL;
-    st.negative = negative;
-    st.overflow = 0;
-    st.notation = notation;
-    st.truncated = d.truncated;
-    st.exponent = exponent;
-    st.scale = d.scale;
-    st.significand = d.significand;
+    n.writeTo(st);
     return true;
 }
 

@@ -338,6 +338,50 @@ inline bool lexScalarInPlace(const Walker& w, JsonReader& r, int c, bool number,
     return true;
 }
 
+// A number from its first character (current) to the byte after it, as
+// readAnyOpen's lexer reads it into the emptied capture buffer, the source
+// then on that byte: DONE where a comma or closing bracket follows (the
+// node is the number's value), SCALAR where another character does (the
+// general path finishes the node). REFUSED, with only the buffer's bytes
+// written, for everything lexNumber must take a character at a time.
+// PERF NOTE: the source's state goes from the walker's locals to the
+// source once, and the decimal from the scan to the value without a trip
+// through the lexer's state.
+template <bool Bounded, class Walker>
+inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
+    using Bytes = typename std::conditional<Bounded, BoundedBytes, TerminatedBytes>::type;
+    lex::LexSource& s = *r.source;
+    char* bytes;
+    unsigned long long* length;
+    if (!s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
+    const unsigned long long capacity = s.captureRoom() + *length;
+    const char* const first = w.next();
+    ScannedNumber n;
+    const char* const p = scanNumber<Bytes>(static_cast<unsigned>(w.ch()), first, w.end(), n);
+    if (p == nullptr) return InPlaceStep::REFUSED;
+    const unsigned c = Bytes::at(p, w.end());
+    const auto tail = static_cast<std::size_t>(p - first);
+    // capture() takes a character only while four bytes are free.
+    if (c == 0 || c >= 0x80 || tail + 4 > capacity) return InPlaceStep::REFUSED;
+    bytes[0] = static_cast<char>(w.ch());
+    copyRun(bytes + 1, first, tail);
+    bytes[tail + 1] = '\0';
+    *length = tail + 1;
+    Walker after = w;
+    after.standOn(p, static_cast<int>(c), 1);
+    after.commit();
+    r.lastError = 0;
+    JsonLexState& st = r.lexState;
+    n.writeTo(st);
+    if (c != ',' && c != ']' && c != '}') {
+        r.valueType = JSON_TYPE_INTEGER;
+        return InPlaceStep::SCALAR;
+    }
+    r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    r.nodeType = JSON_NODE_VALUE;
+    return InPlaceStep::DONE;
+}
+
 // Where a string stands, for takeStringNode: whether a ":" after it makes
 // it a name, and whether it must have one. One that must, or may and
 // stands in an object, is no value to chunk: the general path refuses a
@@ -523,23 +567,25 @@ inline InPlaceStep readStepOver(
     if (c == '"') {
         return takeStringNode(w, r, StringRole{fieldAllowed, nameExpected});
     }
-    // Anything else starts at the current character, the separator passed.
+    const bool number = c == '-' || (c >= '0' && c <= '9');
+    if (number) {
+        const InPlaceStep step = takeNumberNode<Bounded>(w, r);
+        if (step != InPlaceStep::REFUSED) return step;
+    }
+    // Anything else starts at the current character, the separator passed:
+    // a number the step refused is lexNumber's.
     w.commit();
     r.lastError = 0;
     fieldAllowedOut = fieldAllowed;
     nameExpectedOut = nameExpected;
-    const bool number = c == '-' || (c >= '0' && c <= '9');
-    if (!number && c != 't' && c != 'f' && c != 'n') return InPlaceStep::AT_VALUE;
-    // A number or literal lexed in place; what follows it is the general
-    // path's to judge.
-    if (!lexScalarInPlace(w, r, c, number, false)) return InPlaceStep::AT_VALUE;
-    JsonLexState& st = r.lexState;
-    // A terminator right after it (the in-place lexers leave the source on
-    // an ASCII character it holds) ends the node; anything else is the
-    // general path's to judge.
+    if (number || (c != 't' && c != 'f' && c != 'n')) return InPlaceStep::AT_VALUE;
+    // A literal lexed in place; what follows it is the general path's to
+    // judge.
+    if (!lexScalarInPlace(w, r, c, false, false)) return InPlaceStep::AT_VALUE;
+    // A terminator right after it (the in-place lexer leaves the source on
+    // an ASCII character it holds) ends the node.
     const int after = s.ch;
     if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
-    if (number) r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
 }
