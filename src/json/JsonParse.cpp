@@ -50,13 +50,26 @@ public:
     template <typename T>
     T* object() {
         static_assert((alignof(T) & (alignof(T) - 1)) == 0, "alignments are powers of two");
+        if (next_ != nullptr) {
+            const unsigned long long pad = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (alignof(T) - 1);
+            if (pad + sizeof(T) <= room()) {
+                char* p = next_ + pad;
+                next_ = p + sizeof(T);
+                return reinterpret_cast<T*>(p);
+            }
+        }
+        return slowObject<T>();
+    }
+
+private:
+    template <typename T>
+    [[gnu::noinline]] T* slowObject() {
         char* at = next_ != nullptr ? next_ : static_cast<char*>(pool_.next());
         const unsigned long long pad = (0 - reinterpret_cast<std::uintptr_t>(at)) & (alignof(T) - 1);
         char* p = bytes(pad + sizeof(T));
         return p == nullptr ? nullptr : reinterpret_cast<T*>(p + pad);
     }
 
-private:
     // The first piece reserves the room (and is carved from it); a piece
     // that does not fit is the pool's.
     [[gnu::noinline]] char* slowBytes(unsigned long long n) {
@@ -102,6 +115,16 @@ private:
     char* end_ = nullptr;
     bool reserved_ = false;
     bool refused_ = false;
+};
+
+// PERF NOTE: a list node and its element are carved as one piece.
+struct ItemSlot {
+    JsonArrayItem item;
+    JsonElement element;
+};
+struct FieldSlot {
+    JsonObjectField field;
+    JsonElement element;
 };
 
 // One parse: the reader, the room it carves from, and the capture buffer
@@ -166,7 +189,7 @@ private:
     }
 
     bool takeNonString(JsonElement& v) const;
-    bool takeScalar(JsonElement& v);
+    [[gnu::always_inline]] bool takeScalar(JsonElement& v);
     bool collectParts(JsonElement& v);
     bool finishScalar(AfterValue after) const;
     bool finishContainer(AfterValue after) const;
@@ -197,14 +220,18 @@ bool TreeBuilder::readFailed() {
 
 // A finished number, literal or null, taken through the accessors. False for
 // any other value type.
+// PERF NOTE: the node has a value (a number's or literal's last node), so
+// the accessors' test of that is left out.
 bool TreeBuilder::takeNonString(JsonElement& v) const {
+    const JsonLexState& st = r_.lexState;
+    const bool clean = r_.lastError == 0;
     v.type = r_.valueType;
     v.value.integer = 0;  // null carries nothing; keep its bytes defined
     switch (r_.valueType) {
         case JSON_TYPE_NULL: return true;
-        case JSON_TYPE_REAL: v.value.real = r_.realValue(); return true;
-        case JSON_TYPE_INTEGER: v.value.integer = r_.integerValue(); return true;
-        case JSON_TYPE_BOOLEAN: v.value.boolean = r_.booleanValue(); return true;
+        case JSON_TYPE_REAL: v.value.real = clean ? st.real : 0.0; return true;
+        case JSON_TYPE_INTEGER: v.value.integer = clean ? st.integer : 0; return true;
+        case JSON_TYPE_BOOLEAN: v.value.boolean = st.status == JSON_LEX_TRUE; return true;
         default: return false;
     }
 }
@@ -213,7 +240,7 @@ bool TreeBuilder::takeNonString(JsonElement& v) const {
 // False when the pool is full (recorded) or the node holds no value of a
 // known type (nothing recorded: the reader's pending error, if any, is the
 // reason).
-bool TreeBuilder::takeScalar(JsonElement& v) {
+inline bool TreeBuilder::takeScalar(JsonElement& v) {
     if (r_.valueType != JSON_TYPE_STRING) return takeNonString(v);
     char* copy = copyText(true);
     if (copy == nullptr) return outOfMemory();
@@ -280,14 +307,14 @@ bool TreeBuilder::array(JsonElement& v, AfterValue after, unsigned level) {
     JsonArrayItem* head = nullptr;
     JsonArrayItem** tail = &head;
     while (r_.nodeType != JSON_NODE_END_ARRAY) {
-        JsonElement* element = carver_.object<JsonElement>();
-        if (element == nullptr) return outOfMemory();
+        ItemSlot* slot = carver_.object<ItemSlot>();
+        if (slot == nullptr) return outOfMemory();
+        JsonElement* element = &slot->element;
         element->type = JSON_TYPE_UNDEFINED;
         if (!member(element, level)) return false;
         // The item is whole, but what follows it could not be read.
         if (inError(r_)) return false;
-        JsonArrayItem* item = carver_.object<JsonArrayItem>();
-        if (item == nullptr) return outOfMemory();
+        JsonArrayItem* item = &slot->item;
         item->element = element;
         item->next = nullptr;
         *tail = item;
@@ -327,15 +354,15 @@ bool TreeBuilder::object(JsonElement& v, AfterValue after, unsigned level) {
             r_.error(JSON_ERROR_FIELD_NO_VALUE, JSON_ERROR_FIELD_NO_VALUE_MSG);
             return false;
         }
-        JsonElement* element = carver_.object<JsonElement>();
-        if (element == nullptr) return outOfMemory();
+        FieldSlot* slot = carver_.object<FieldSlot>();
+        if (slot == nullptr) return outOfMemory();
+        JsonElement* element = &slot->element;
         element->type = JSON_TYPE_UNDEFINED;
         if (!member(element, level)) return false;
         // A broken separator or member after this one fails the object
         // rather than cutting it short unnoticed.
         if (inError(r_)) return false;
-        JsonObjectField* field = carver_.object<JsonObjectField>();
-        if (field == nullptr) return outOfMemory();
+        JsonObjectField* field = &slot->field;
         field->name = name;
         field->element = element;
         field->next = nullptr;
