@@ -180,6 +180,32 @@ inline void copyRun(char* out, const char* in, std::size_t n) {
     }
 }
 
+// runLength, with the run copied to `out` as it is found: `out` has room
+// for `limit` bytes. PERF NOTE: sixteen bytes at a time while a whole block
+// fits there and stays inside the bytes held (as runLength has it), each
+// stored before its stop is looked for.
+template <class Kind>
+__attribute__((no_sanitize_address)) std::size_t copyRunOf(
+    char* out, const char* p, const char* end, std::size_t limit) {
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    while (limit - n >= 16) {
+        const char* q = p + n;
+        const bool whole =
+            end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
+        if (!whole) break;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), b);
+        const unsigned stops = Kind::stops(b);
+        if (stops != 0) return n + static_cast<std::size_t>(__builtin_ctz(stops));
+        n += 16;
+    }
+#endif
+    const std::size_t rest = runLength<Kind>(p + n, end, limit - n);
+    copyRun(out + n, p + n, rest);
+    return n + rest;
+}
+
 // Advances while the current character is whitespace: advanceImpl() in a
 // loop, with the whitespace after the current character passed in one run
 // where the source holds its bytes.

@@ -252,8 +252,7 @@ inline StringRun takeStringRun(
     for (;;) {
         const unsigned long long room = capacity - out;
         if (room > 3 && (first || (w.held(p) && Bytes::in(static_cast<unsigned char>(*p))))) {
-            const std::size_t n = runLength<Bytes>(p, w.end(), static_cast<std::size_t>(room - 3));
-            copyRun(bytes + out, p, n);
+            const std::size_t n = copyRunOf<Bytes>(bytes + out, p, w.end(), static_cast<std::size_t>(room - 3));
             out += n;
             p += n;
         }
