@@ -183,22 +183,32 @@ inline void copyRun(char* out, const char* in, std::size_t n) {
 // runLength, with the run copied to `out` as it is found: `out` has room
 // for `limit` bytes. PERF NOTE: sixteen bytes at a time while a whole block
 // fits there and stays inside the bytes held (as runLength has it), each
-// stored before its stop is looked for.
+// stored before its stop is looked for; with `lastInPart`, where the room
+// ends inside the next block, that block is searched too and copied in
+// part (a run that fills the buffer: a chunk of a long string).
 template <class Kind>
 __attribute__((no_sanitize_address)) std::size_t copyRunOf(
-    char* out, const char* p, const char* end, std::size_t limit) {
+    char* out, const char* p, const char* end, std::size_t limit, bool lastInPart = false) {
     std::size_t n = 0;
 #if defined(__SSE2__)
+    const auto whole = [&](const char* q) {
+        return end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
+    };
     while (limit - n >= 16) {
-        const char* q = p + n;
-        const bool whole =
-            end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
-        if (!whole) break;
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        if (!whole(p + n)) break;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), b);
         const unsigned stops = Kind::stops(b);
         if (stops != 0) return n + static_cast<std::size_t>(__builtin_ctz(stops));
         n += 16;
+    }
+    if (lastInPart && n < limit && whole(p + n)) {
+        const unsigned stops = Kind::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n)));
+        const std::size_t left = limit - n;
+        const auto at = static_cast<std::size_t>(__builtin_ctz(stops | 0x10000u));
+        const std::size_t k = at < left ? at : left;
+        copyRun(out + n, p + n, k);
+        return n + k;
     }
 #endif
     const std::size_t rest = runLength<Kind>(p + n, end, limit - n);

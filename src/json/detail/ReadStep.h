@@ -252,7 +252,8 @@ inline StringRun takeStringRun(
     for (;;) {
         const unsigned long long room = capacity - out;
         if (room > 3 && (first || (w.held(p) && Bytes::in(static_cast<unsigned char>(*p))))) {
-            const std::size_t n = copyRunOf<Bytes>(bytes + out, p, w.end(), static_cast<std::size_t>(room - 3));
+            const std::size_t n =
+                copyRunOf<Bytes>(bytes + out, p, w.end(), static_cast<std::size_t>(room - 3), bounded);
             out += n;
             p += n;
         }
