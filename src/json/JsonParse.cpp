@@ -45,6 +45,15 @@ public:
         return slowBytes(n);
     }
 
+    // The room reserved and not yet carved, where there is some: a piece of
+    // at most `n` bytes asked next starts at `at`.
+    bool freeRoom(char*& at, unsigned long long& n) const {
+        if (next_ == nullptr) return false;
+        at = next_;
+        n = room();
+        return true;
+    }
+
     // Room for a T at the next address aligned for it, the padding before
     // it taken too; null when they do not fit.
     template <typename T>
@@ -262,8 +271,18 @@ bool TreeBuilder::collectParts(JsonElement& v) {
     }
     char* first = copyText(false);
     if (first == nullptr) return outOfMemory();
-    while (r_.read() && r_.nodeType == JSON_NODE_VALUE_PART) {
-        if (copyText(false) == nullptr) return outOfMemory();
+    // PERF NOTE: the rest of the string straight into the pool after the
+    // first chunk, where the reader can take it at once; else chunk by
+    // chunk. Either way the same bytes at the same addresses.
+    char* rest;
+    unsigned long long room;
+    std::size_t taken;
+    if (carver_.freeRoom(rest, room) && detail::takeStringRest(r_, rest, room, taken)) {
+        carver_.bytes(taken);
+    } else {
+        while (r_.read() && r_.nodeType == JSON_NODE_VALUE_PART) {
+            if (copyText(false) == nullptr) return outOfMemory();
+        }
     }
     if (inError(r_) || r_.nodeType != JSON_NODE_END_VALUE_PART) return false;
     char* nul = carver_.bytes(1);

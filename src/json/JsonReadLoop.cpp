@@ -9,6 +9,7 @@
 #include "detail/ReaderSteps.h"
 #include "detail/StrictGrammar.h"
 #include "detail/StrictReadLoop.h"
+#include "detail/SubtreeParser.h"
 #include "json/JsonReader.h"
 #include "json/JsonUtility.h"
 
@@ -616,6 +617,14 @@ namespace detail {
 // one function per node, as read() has the lenient ones; out of read()'s
 // way, so that the lenient path keeps its size.
 __attribute__((flatten, noinline)) bool readStrict(JsonReader& r) { return strictStep(r, nullptr); }
+
+bool takeStringRest(JsonReader& r, char* out, unsigned long long room, std::size_t& taken) {
+    const char** cursor;
+    const char* end;
+    if (r.strict() || r.nodeType != JSON_NODE_VALUE_PART || !r.source->inputBytes(cursor, end)) return false;
+    return end != nullptr ? takeStringRestInPlace<true>(r, cursor, end, out, room, taken)
+                          : takeStringRestInPlace<false>(r, cursor, end, out, room, taken);
+}
 
 }  // namespace detail
 }  // namespace json

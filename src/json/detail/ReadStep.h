@@ -449,6 +449,39 @@ inline bool takeOpening(Walker& w, JsonReader& r, bool object) {
     return true;
 }
 
+// A chunk's characters into `bytes` (room for `capacity`), as
+// readValuePart captures them from the character the buffer refused last
+// (current) on: how the run ended (see takeStringRun, bounded), with `p`
+// on the closing quote or on the character that has no room.
+template <class Bytes, class Walker>
+inline StringRun takeChunkRun(
+    const Walker& w,
+    char* bytes,
+    unsigned long long capacity,
+    const char*& p,
+    std::size_t& taken,
+    int& cp,
+    int& length) {
+    p = w.next();
+    taken = 0;
+    const int first = w.ch();
+    if (first == '"') {
+        // The quote itself is current: the string ends here.
+        --p;
+        return StringRun::CLOSED;
+    }
+    if (first == '\\') {
+        int escaped;
+        if (!takeEscape(w, p, escaped)) return StringRun::REFUSED;
+        taken = putCodePoint(bytes, static_cast<unsigned>(escaped));
+    } else if (first < 0x80 && !Bytes::in(static_cast<unsigned char>(first))) {
+        return StringRun::REFUSED;  // a line end or NUL, or a control character where those are faults
+    } else {
+        taken = putCodePoint(bytes, static_cast<unsigned>(first));
+    }
+    return takeStringRun<Walker, Bytes>(w, p, bytes, capacity, true, taken, cp, length);
+}
+
 // The next chunk of a string value whose chunk is current (readValuePart),
 // where it ends at the string's closing quote or fills the buffer.
 // With `Strict` a raw control character is the general path's to refuse.
@@ -465,25 +498,11 @@ inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, con
     // The buffer is emptied for the chunk; the character it refused last
     // is the chunk's first.
     const unsigned long long capacity = s.captureRoom() + *length;
-    std::size_t taken = 0;
-    const char* p = w.next();
-    const int first = w.ch();
-    StringRun run = StringRun::CLOSED;
-    if (first == '"') {
-        // The quote itself is current: the string ends here.
-    } else if (first == '\\') {
-        int escaped;
-        if (!takeEscape(w, p, escaped)) return InPlaceStep::REFUSED;
-        taken = putCodePoint(bytes, static_cast<unsigned>(escaped));
-    } else if (endsString(first) || (Strict && first < 0x20)) {
-        return InPlaceStep::REFUSED;
-    } else {
-        taken = putCodePoint(bytes, static_cast<unsigned>(first));
-    }
+    const char* p;
+    std::size_t taken;
     int cp = 0;
     int bytesOfCp = 0;
-    if (first != '"')
-        run = takeStringRun<StepBytes<Bounded>, Bytes>(w, p, bytes, capacity, true, taken, cp, bytesOfCp);
+    const StringRun run = takeChunkRun<Bytes>(w, bytes, capacity, p, taken, cp, bytesOfCp);
     if (run == StringRun::REFUSED) return InPlaceStep::REFUSED;
     auto after = w;
     if (run == StringRun::FULL) {
@@ -498,7 +517,7 @@ inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, con
         r.laterChunk = true;
         return InPlaceStep::DONE;
     }
-    const char* const afterQuote = first == '"' ? w.next() : p + 1;
+    const char* const afterQuote = p + 1;
     if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return InPlaceStep::REFUSED;
     after.standOn(afterQuote, static_cast<unsigned char>(*afterQuote), 1);
     // A ":" after the last chunk makes it a name: the general path fails it.
@@ -512,6 +531,50 @@ inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, con
     r.lexState.status = 1;
     if (taken == 0) r.nodeType = JSON_NODE_END_VALUE_PART;
     return InPlaceStep::DONE;
+}
+
+// The rest of a lenient reader's string value whose chunk is current,
+// taken at once into `out` (room for `room` bytes) where it ends inside the
+// bytes the source holds, for a caller that joins the chunks: the reader
+// is left as reading its chunks up to the value's end node would leave it
+// (JSON_NODE_END_VALUE_PART, the buffer empty), `taken` the bytes written.
+// False, with only `out` written, where reading the chunks could go
+// otherwise (continueStringInPlace refusing a chunk, `room` too small).
+template <bool Bounded>
+inline bool takeStringRestInPlace(
+    JsonReader& r,
+    const char** cursor,
+    const char* end,
+    char* out,
+    unsigned long long room,
+    std::size_t& taken) {
+    lex::LexSource& s = *r.source;
+    StepBytes<Bounded> w;
+    char* bytes;
+    unsigned long long* length;
+    // The chunk's first character is written before any room is asked.
+    if (room < 4 || r.valueType != JSON_TYPE_STRING || r.lexState.status != 0 ||
+        !w.open(s, cursor, end, true) || !s.captureInPlace(bytes, length))
+        return false;
+    const char* p;
+    int cp = 0;
+    int bytesOfCp = 0;
+    if (takeChunkRun<PlainStringBytes>(w, out, room, p, taken, cp, bytesOfCp) != StringRun::CLOSED)
+        return false;
+    const char* const afterQuote = p + 1;
+    if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return false;
+    auto after = w;
+    after.standOn(afterQuote, static_cast<unsigned char>(*afterQuote), 1);
+    if (!after.passWhiteSpace() || after.ch() == ':') return false;
+    bytes[0] = '\0';
+    *length = 0;
+    after.commit();
+    s.state = lex::LEX_STATE_OK;
+    r.lastError = 0;
+    r.laterChunk = true;
+    r.lexState.status = 1;
+    r.nodeType = JSON_NODE_END_VALUE_PART;
+    return true;
 }
 
 // The step of read() from a node other than the first, a chunk or an

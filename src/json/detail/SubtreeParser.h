@@ -20,6 +20,14 @@ enum class AfterValue { READ_NEXT, NESTED, STAY };
 bool parseValueAt(
     JsonReader& r, mem::MemoryPool& pool, JsonElement* element, AfterValue after, unsigned level);
 
+// The rest of the string value whose chunk is current, joined to the
+// chunks before it in `out` (room for `room` bytes): `taken` bytes written
+// and the reader on the value's end node, as reading its chunks one by one
+// would leave it; false, with only `out` written, where that must be done
+// (a strict reader, a source without its bytes in memory, a string the
+// chunk step would not take whole, too little room).
+bool takeStringRest(JsonReader& r, char* out, unsigned long long room, std::size_t& taken);
+
 // Records JSON_ERROR_TOO_DEEP when a container at `level` would pass the
 // bound; true when it may be entered.
 inline bool depthAllowed(JsonReader& r, unsigned level) {
