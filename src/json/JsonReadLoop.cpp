@@ -618,7 +618,9 @@ namespace detail {
 // way, so that the lenient path keeps its size.
 __attribute__((flatten, noinline)) bool readStrict(JsonReader& r) { return strictStep(r, nullptr); }
 
-bool takeStringRest(JsonReader& r, char* out, unsigned long long room, std::size_t& taken) {
+// PERF NOTE: flattened, so that the run search and copy are in line.
+__attribute__((flatten)) bool takeStringRest(
+    JsonReader& r, char* out, unsigned long long room, std::size_t& taken) {
     const char** cursor;
     const char* end;
     if (r.strict() || r.nodeType != JSON_NODE_VALUE_PART || !r.source->inputBytes(cursor, end)) return false;
