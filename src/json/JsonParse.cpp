@@ -227,10 +227,10 @@ bool TreeBuilder::readFailed() {
     return false;
 }
 
-// A finished number, literal or null, taken through the accessors. False for
-// any other value type.
-// PERF NOTE: the node has a value (a number's or literal's last node), so
-// the accessors' test of that is left out.
+// A finished number, literal or null, as the accessors give it. False for
+// any other value type. PERF NOTE: from the lexer's state, without the
+// accessors' test that the node has a value (a number's or literal's last
+// node always has).
 bool TreeBuilder::takeNonString(JsonElement& v) const {
     const JsonLexState& st = r_.lexState;
     const bool clean = r_.lastError == 0;
