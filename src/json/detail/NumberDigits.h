@@ -8,6 +8,7 @@
 
 #include "ByteRuns.h"
 #include "InPlaceToken.h"
+#include "NumberValue.h"
 #include "json/JsonLexState.h"
 #include "lex/LexSource.h"
 
@@ -219,8 +220,6 @@ struct InPlaceDecimal {
             truncated |= *p != '0';
     }
 };
-
-constexpr std::uint64_t POWERS_OF_TEN[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The integer digits from `p` added to `d`, which holds the first, as
 // InPlaceDecimal::add adds them (the same decimal); their end returned.

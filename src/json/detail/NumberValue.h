@@ -7,6 +7,29 @@
 namespace json {
 namespace detail {
 
+// 10^0 to 10^19: every power of ten below 2^64.
+inline constexpr unsigned long long POWERS_OF_TEN[] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL};
+
 // completeNumberValue for every number but an integer within int64.
 bool completeRealValue(JsonLexState& s, lex::LexSource* whole);
 

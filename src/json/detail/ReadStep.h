@@ -482,6 +482,35 @@ inline StringRun takeChunkRun(
     return takeStringRun<Walker, Bytes>(w, p, bytes, capacity, true, taken, cp, length);
 }
 
+// Where a string value's chunks may end at the closing quote at `p`: the
+// walker `after` on the character after it and the whitespace after that,
+// where that character is ASCII and held and no ":" follows (a name found
+// only there is the general path's to fail).
+template <class Walker>
+inline bool passValueEnd(const Walker& w, const char* p, Walker& after) {
+    const char* const afterQuote = p + 1;
+    if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return false;
+    after = w;
+    after.standOn(afterQuote, static_cast<unsigned char>(*afterQuote), 1);
+    return after.passWhiteSpace() && after.ch() != ':';
+}
+
+// The last chunk of a string value, its `taken` bytes in the buffer, with
+// the source where `after` stands: as readValuePart leaves it (the value's
+// end node at once when the chunk is empty).
+template <class Walker>
+inline void endChunkedString(
+    const Walker& after, JsonReader& r, char* bytes, unsigned long long* length, std::size_t taken) {
+    bytes[taken] = '\0';
+    *length = taken;
+    after.commit();
+    r.source->state = lex::LEX_STATE_OK;
+    r.lastError = 0;
+    r.laterChunk = true;
+    r.lexState.status = 1;
+    if (taken == 0) r.nodeType = JSON_NODE_END_VALUE_PART;
+}
+
 // The next chunk of a string value whose chunk is current (readValuePart),
 // where it ends at the string's closing quote or fills the buffer.
 // With `Strict` a raw control character is the general path's to refuse.
@@ -517,19 +546,8 @@ inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, con
         r.laterChunk = true;
         return InPlaceStep::DONE;
     }
-    const char* const afterQuote = p + 1;
-    if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return InPlaceStep::REFUSED;
-    after.standOn(afterQuote, static_cast<unsigned char>(*afterQuote), 1);
-    // A ":" after the last chunk makes it a name: the general path fails it.
-    if (!after.passWhiteSpace() || after.ch() == ':') return InPlaceStep::REFUSED;
-    bytes[taken] = '\0';
-    *length = taken;
-    after.commit();
-    s.state = lex::LEX_STATE_OK;
-    r.lastError = 0;
-    r.laterChunk = true;
-    r.lexState.status = 1;
-    if (taken == 0) r.nodeType = JSON_NODE_END_VALUE_PART;
+    if (!passValueEnd(w, p, after)) return InPlaceStep::REFUSED;
+    endChunkedString(after, r, bytes, length, taken);
     return InPlaceStep::DONE;
 }
 
@@ -559,21 +577,12 @@ inline bool takeStringRestInPlace(
     const char* p;
     int cp = 0;
     int bytesOfCp = 0;
-    if (takeChunkRun<PlainStringBytes>(w, out, room, p, taken, cp, bytesOfCp) != StringRun::CLOSED)
-        return false;
-    const char* const afterQuote = p + 1;
-    if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return false;
     auto after = w;
-    after.standOn(afterQuote, static_cast<unsigned char>(*afterQuote), 1);
-    if (!after.passWhiteSpace() || after.ch() == ':') return false;
-    bytes[0] = '\0';
-    *length = 0;
-    after.commit();
-    s.state = lex::LEX_STATE_OK;
-    r.lastError = 0;
-    r.laterChunk = true;
-    r.lexState.status = 1;
-    r.nodeType = JSON_NODE_END_VALUE_PART;
+    if (takeChunkRun<PlainStringBytes>(w, out, room, p, taken, cp, bytesOfCp) != StringRun::CLOSED ||
+        !passValueEnd(w, p, after))
+        return false;
+    // The rest is `out`'s: the buffer holds an empty last chunk.
+    endChunkedString(after, r, bytes, length, 0);
     return true;
 }
 
