@@ -221,13 +221,15 @@ struct InPlaceDecimal {
     }
 };
 
-// The integer digits from `p` added to `d`, which holds the first, as
-// InPlaceDecimal::add adds them (the same decimal); their end returned.
+// The digits from `p` added to `d` as InPlaceDecimal::add adds them (the
+// same decimal), an integer part's after its first digit, a fraction's
+// after the point; their end returned (`p` where there is none).
 // PERF NOTE: eight bytes at a time where they are held, their digits found
-// and valued at once while the significand has room for all of them.
-template <class Bytes>
-inline const char* takeIntegerDigits(const char* p, const char* end, InPlaceDecimal& d) {
-    while (Bytes::holdsEight(p, end)) {
+// and valued at once while the significand has room for all of them. A
+// fraction's leading zeros after a zero integer part are add's to pass.
+template <class Bytes, bool Fraction>
+inline const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& d) {
+    while ((!Fraction || d.held != 0) && Bytes::holdsEight(p, end)) {
         // Bytes from the first one that is no digit on may be garbled by
         // borrows and carries, which only run toward later bytes.
         const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
@@ -238,11 +240,12 @@ inline const char* takeIntegerDigits(const char* p, const char* end, InPlaceDeci
         const std::uint64_t digits = n == 8 ? a : a & ((1ULL << (8 * n)) - 1);
         d.significand = d.significand * POWERS_OF_TEN[n] + eightDigitValues(digits << (64 - 8 * n));
         d.held += n;
+        if (Fraction) d.scale -= n;
         p += n;
         if (n < 8) return p;
     }
     const char* const q = digitsEnd(p, end);
-    d.add(p, q, false);
+    d.add(p, q, Fraction);
     return q;
 }
 
@@ -292,16 +295,15 @@ inline const char* scanNumber(unsigned lead, const char* p, const char* end, Sca
             d.held = 2;
             ++p;
         } else if (second <= 9) {
-            p = takeIntegerDigits<Bytes>(p, end, d);
+            p = takeDigitRun<Bytes, false>(p, end, d);
         }
     } else {
         return nullptr;
     }
     unsigned c = Bytes::at(p, end);
     if (c == '.') {
-        const char* const q = digitsEnd(++p, end);
+        const char* const q = takeDigitRun<Bytes, true>(++p, end, d);
         if (q == p) return nullptr;
-        d.add(p, q, true);
         p = q;
         n.notation = JSON_NOTATION_FRACTION;
         n.step = 4;
