@@ -15,11 +15,6 @@ namespace detail {
 
 namespace {
 
-// Every power of ten up to 10^22 is a double exactly.
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr unsigned long long EXACT_INTEGER_LIMIT = 1ULL << 53;
 // Far beyond any double, and far inside int64 however the parts add up.
 constexpr long long DECIMAL_EXPONENT_LIMIT = 1LL << 40;
 
@@ -88,18 +83,10 @@ unsigned long long dividedByPowerOfTen(unsigned long long w, unsigned k) {
 // The magnitude of w / 10^k truncated toward zero, for k from 1 on, given
 // the magnitude of the double nearest to the number. Digits dropped past
 // the 19th significant one lie below w's last digit, so they never change
-// it. PERF NOTE: below 2^53 the double itself gives it without a division:
-// every integer there is a double, so the double nearest to a number
-// between n and n + 1 is n, n + 1 or one strictly between, and only where
-// it is an integer does it take a multiplication to tell n from n + 1.
+// it.
 unsigned long long truncatedFraction(unsigned long long w, unsigned k, double magnitude) {
     if (k > 19) return 0;  // w < 10^20
-    if (magnitude < static_cast<double>(EXACT_INTEGER_LIMIT)) {
-        const auto t = static_cast<unsigned long long>(static_cast<long long>(magnitude));
-        if (static_cast<double>(t) != magnitude) return t;
-        unsigned long long whole;
-        return __builtin_mul_overflow(t, POWERS_OF_TEN[k], &whole) || whole > w ? t - 1 : t;
-    }
+    if (magnitude < static_cast<double>(EXACT_INTEGER_LIMIT)) return truncatedBelowLimit(w, k, magnitude);
     return dividedByPowerOfTen(w, k);
 }
 
@@ -150,23 +137,9 @@ bool completeRealValue(JsonLexState& s, lex::LexSource* whole) {
     // Far inside int64 however the parts add up.
     const long long written = s.exponent;
     const long long power = s.scale + (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written);
-    // PERF NOTE: Clinger's fast path (both factors exact, one rounding) for
-    // a fraction, the commonest real, here; everything else in a call that
+    // PERF NOTE: Clinger's fast path here; everything else in a call that
     // keeps this function small.
-    if (power < 0 && power >= -22 && w - 1 < EXACT_INTEGER_LIMIT && !s.truncated) {
-        double value = static_cast<double>(w) / EXACT_POWERS_OF_TEN[-power];
-        // Below 2^53 / 10 and within int64.
-        const auto magnitude =
-            static_cast<long long>(truncatedFraction(w, static_cast<unsigned>(-power), value));
-        if (s.negative) {
-            value = -value;
-            s.integer = -magnitude;
-        } else {
-            s.integer = magnitude;
-        }
-        s.real = value;
-        return true;
-    }
+    if (takeShortFraction(s, w, power, s.negative != 0, s.truncated != 0)) return true;
     return completeBeyondClinger(s, power, whole);
 }
 

@@ -30,6 +30,46 @@ inline constexpr unsigned long long POWERS_OF_TEN[] = {
     1000000000000000000ULL,
     10000000000000000000ULL};
 
+// Every power of ten up to 10^22 is a double exactly.
+inline constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr unsigned long long EXACT_INTEGER_LIMIT = 1ULL << 53;
+
+// The magnitude of w / 10^k truncated toward zero (k from 1 to 19), given
+// `magnitude`, the double nearest to it, below 2^53. PERF NOTE: the double
+// itself gives it without a division: every integer there is a double, so
+// the double nearest to a number between n and n + 1 is n, n + 1 or one
+// strictly between, and only where it is an integer does it take a
+// multiplication to tell n from n + 1.
+inline unsigned long long truncatedBelowLimit(unsigned long long w, unsigned k, double magnitude) {
+    const auto t = static_cast<unsigned long long>(static_cast<long long>(magnitude));
+    if (static_cast<double>(t) != magnitude) return t;
+    unsigned long long whole;
+    return __builtin_mul_overflow(t, POWERS_OF_TEN[k], &whole) || whole > w ? t - 1 : t;
+}
+
+// Clinger's fast path, the commonest real: w × 10^power with both factors
+// exact doubles and a division, so one rounding. Sets the value and integer
+// form where it applies (no digit dropped, w from 1 to 2^53, power from
+// -22 to -1); false, with nothing written, elsewhere.
+inline bool takeShortFraction(
+    JsonLexState& s, unsigned long long w, long long power, bool negative, bool truncated) {
+    if (power >= 0 || power < -22 || w - 1 >= EXACT_INTEGER_LIMIT || truncated) return false;
+    const auto k = static_cast<unsigned>(-power);
+    double value = static_cast<double>(w) / EXACT_POWERS_OF_TEN[k];
+    // Below 2^53 / 10 and within int64; below one for k past 19.
+    const auto magnitude = k > 19 ? 0 : static_cast<long long>(truncatedBelowLimit(w, k, value));
+    if (negative) {
+        value = -value;
+        s.integer = -magnitude;
+    } else {
+        s.integer = magnitude;
+    }
+    s.real = value;
+    return true;
+}
+
 // completeNumberValue for every number but an integer within int64.
 bool completeRealValue(JsonLexState& s, lex::LexSource* whole);
 

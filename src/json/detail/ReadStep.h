@@ -377,7 +377,14 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
         r.valueType = JSON_TYPE_INTEGER;
         return InPlaceStep::SCALAR;
     }
-    r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    // PERF NOTE: a plain fraction's value from the scan's registers.
+    const InPlaceDecimal& d = n.decimal;
+    if (n.notation == JSON_NOTATION_FRACTION &&
+        takeShortFraction(st, d.significand, d.scale, n.negative, d.truncated != 0)) {
+        r.valueType = JSON_TYPE_REAL;
+    } else {
+        r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    }
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
 }
