@@ -139,6 +139,7 @@ public:
     // Whether value() has text: a value, a field name, a chunk, the end of a
     // chunked number or literal, or an error message.
     bool hasValue() const {
+        if (nodeType == JSON_NODE_VALUE) return true;  // the commonest node, first
         switch (nodeType) {
             case JSON_NODE_ERROR:
             case JSON_NODE_VALUE:
@@ -161,19 +162,18 @@ public:
     // recorded. An integer within int64 exactly; a real (or an integer
     // beyond int64) truncated toward zero and held at INT64_MIN / INT64_MAX,
     // with lexState.overflow set when it had to be held.
-    long long integerValue() const {
-        if (lastError != 0 || !hasValue()) return 0;
-        return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.integer : 0;
-    }
+    long long integerValue() const { return holdsNumber() ? lexState.integer : 0; }
     // The current number as a real, or 0.0 (and 0.0 while an error is
     // recorded): the double nearest to its text, ties to even, as strtod
     // reads it; an infinity past the range of doubles (lexState.overflow
     // set), a subnormal or signed zero below it. The one exception: a number
     // of more than 19 significant digits that arrived in chunks may be one
     // unit in the last place off, as only its first 19 digits are kept.
-    double realValue() const {
-        if (lastError != 0 || !hasValue()) return 0.0;
-        return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ? lexState.real : 0.0;
+    double realValue() const { return holdsNumber() ? lexState.real : 0.0; }
+    // Whether the node holds a number's value: a number, or the end of a
+    // chunked one, with no error recorded.
+    bool holdsNumber() const {
+        return (valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER) && lastError == 0 && hasValue();
     }
     // Whether the current value is the literal true.
     bool booleanValue() const {

@@ -53,12 +53,12 @@ public:
         end_ = end;
         next_ = *cursor;
         ch_ = s.ch;
-        position_ = s.position;
+        origin_ = s.position - reinterpret_cast<std::uintptr_t>(next_);
         return true;
     }
 
     int ch() const { return ch_; }
-    unsigned long long position() const { return position_; }
+    unsigned long long position() const { return origin_ + reinterpret_cast<std::uintptr_t>(next_); }
     const char* next() const { return next_; }
     const char* end() const { return end_; }
 
@@ -74,7 +74,6 @@ public:
         if (b >= 0x80) return false;
         ch_ = b;
         ++next_;
-        ++position_;
         return true;
     }
 
@@ -84,7 +83,6 @@ public:
             if (held(next_) && WhiteSpaceBytes::in(static_cast<unsigned char>(*next_))) {
                 const std::size_t n = runLength<WhiteSpaceBytes>(next_, end_, ~std::size_t{0} >> 1);
                 next_ += n;
-                position_ += n;
             }
             if (!advance()) return false;
         }
@@ -96,22 +94,19 @@ public:
     void jump(std::size_t n) {
         ch_ = static_cast<unsigned char>(next_[n]);
         next_ += n + 1;
-        position_ += n + 1;
     }
 
     // Stands on the character of `length` bytes at `at` (code point `cp`),
     // taken from the bytes after the current character.
     void standOn(const char* at, int cp, int length) {
-        const auto n = static_cast<unsigned long long>(at + length - next_);
         next_ = at + length;
-        position_ += n;
         ch_ = cp;
     }
 
     void commit() const {
         *cursor_ = next_;
         source_->ch = ch_;
-        source_->position = position_;
+        source_->position = position();
     }
 
     // The committed state as a token's bytes, for the in-place lexers.
@@ -125,7 +120,8 @@ private:
     const char* end_ = nullptr;
     const char* next_ = nullptr;
     int ch_ = 0;
-    unsigned long long position_ = 0;
+    // The position less the address of the next byte, which move together.
+    unsigned long long origin_ = 0;
 };
 
 // Whether the `n` bytes from `p` are all held. A text that ends at its NUL
