@@ -31,88 +31,15 @@ inline bool reject(lex::LexSource& source) {
 
 bool JsonUtility::lexNumber(lex::LexSource& source, JsonLexState& s) {
     if (source.state == source.initialState && !source.advanceImpl()) return false;
-    const bool end = atEnd(source);
-    const int c = end ? -1 : source.ch;
-    const auto digit = static_cast<unsigned>(c - '0');
-    switch (s.step) {
-        case 0:
-            s.status = JSON_LEX_NONE;
-            s.negative = 0;
-            s.overflow = 0;
-            s.notation = JSON_NOTATION_PLAIN;
-            s.truncated = 0;
-            s.exponent = 0;
-            s.scale = 0;
-            s.significand = 0;
-            s.real = 0.0;
-            s.integer = 0;
-            if (c == '-') {
-                if (!consume(source, s, 1)) return false;
-                s.negative = 1;
-                return true;
-            }
-            [[fallthrough]];
-        case 1:
-            if (c == '0') return consume(source, s, 2);
-            if (c >= '1' && c <= '9') {
-                if (!consume(source, s, 8)) return false;
-                s.significand = digit;
-                return true;
-            }
-            return reject(source);
-        case 2:
-        case 8:
-            if (s.step == 8 && digit <= 9) {
-                if (!consume(source, s, 8)) return false;
-                detail::addIntegerDigit(s, digit);
-                return true;
-            }
-            if (c == 'e' || c == 'E') {
-                if (!consume(source, s, 5)) return false;
-                s.notation = JSON_NOTATION_EXPONENT;
-                return true;
-            }
-            if (c == '.') {
-                if (!consume(source, s, 3)) return false;
-                s.notation = JSON_NOTATION_FRACTION;
-                return true;
-            }
-            s.status = JSON_LEX_INTEGER;
-            return false;
-        case 3:
-        case 4:
-            if (digit <= 9) {
-                if (!consume(source, s, 4)) return false;
-                detail::addFractionDigit(s, digit);
-                return true;
-            }
-            if (s.step == 3) return reject(source);
-            if (c == 'e' || c == 'E') {
-                if (!consume(source, s, 5)) return false;
-                s.notation = JSON_NOTATION_EXPONENT;
-                return true;
-            }
-            s.status = JSON_LEX_REAL;
-            return false;
-        case 5:
-            if (c == '+') return consume(source, s, 6);
-            if (c == '-') {
-                s.notation = JSON_NOTATION_NEGATIVE_EXPONENT;
-                return consume(source, s, 6);
-            }
-            [[fallthrough]];
-        case 6:
-        case 7:
-            if (digit <= 9) {
-                if (!consume(source, s, 7)) return false;
-                detail::addExponentDigit(s, digit);
-                return true;
-            }
-            if (s.step == 7) {
-                s.status = JSON_LEX_REAL;
-                return false;
-            }
-            return reject(source);
+    const int c = atEnd(source) ? -1 : source.ch;
+    if (s.step == 0) detail::startNumber(s);
+    unsigned next = 0;
+    switch (detail::numberMove(s, c, next)) {
+        case detail::NumberMove::TAKE:
+            if (!consume(source, s, next)) return false;
+            detail::takeNumberCharacter(s, c, next);
+            return true;
+        case detail::NumberMove::END: return false;
         default: return reject(source);
     }
 }

@@ -52,6 +52,95 @@ inline void addExponentDigit(JsonLexState& s, unsigned digit) {
     s.exponent = nextExponent(s.exponent, digit);
 }
 
+// How lexNumber meets a character.
+enum class NumberMove {
+    TAKE,    // the number's: captured, the state moved on
+    END,     // the number ends before it (its status set)
+    REJECT,  // it has no place there
+};
+
+// lexNumber's state at a number's first character: every field cleared.
+inline void startNumber(JsonLexState& s) {
+    s.status = JSON_LEX_NONE;
+    s.negative = 0;
+    s.overflow = 0;
+    s.notation = JSON_NOTATION_PLAIN;
+    s.truncated = 0;
+    s.exponent = 0;
+    s.scale = 0;
+    s.significand = 0;
+    s.real = 0.0;
+    s.integer = 0;
+}
+
+// The grammar of a number, one character `c` (-1 at end of input) at a
+// time from the state `s`: TAKE with `next` the step after it, END (the
+// status written) or REJECT. A "-" after the exponent's letter marks the
+// notation before it is taken, so that it stays marked where the capture
+// buffer refuses the sign. Steps: 1 after a minus, 2 after a leading zero,
+// 8 in integer digits, 3 after the point, 4 in fraction digits, 5 after the
+// exponent's letter, 6 after its sign, 7 in its digits.
+inline NumberMove numberMove(JsonLexState& s, int c, unsigned& next) {
+    const auto digit = static_cast<unsigned>(c - '0');
+    switch (s.step) {
+        case 0:
+            if (c == '-') {
+                next = 1;
+                return NumberMove::TAKE;
+            }
+            [[fallthrough]];
+        case 1:
+            if (digit > 9) return NumberMove::REJECT;
+            next = c == '0' ? 2 : 8;
+            return NumberMove::TAKE;
+        case 2:
+        case 8:
+            next = s.step == 8 && digit <= 9 ? 8 : c == 'e' || c == 'E' ? 5 : c == '.' ? 3 : 0;
+            if (next != 0) return NumberMove::TAKE;
+            s.status = JSON_LEX_INTEGER;
+            return NumberMove::END;
+        case 3:
+        case 4:
+            next = digit <= 9 ? 4 : s.step == 4 && (c == 'e' || c == 'E') ? 5 : 0;
+            if (next != 0) return NumberMove::TAKE;
+            if (s.step == 3) return NumberMove::REJECT;
+            s.status = JSON_LEX_REAL;
+            return NumberMove::END;
+        case 5:
+            if (c == '+' || c == '-') {
+                if (c == '-') s.notation = JSON_NOTATION_NEGATIVE_EXPONENT;
+                next = 6;
+                return NumberMove::TAKE;
+            }
+            [[fallthrough]];
+        case 6:
+        case 7:
+            if (digit <= 9) {
+                next = 7;
+                return NumberMove::TAKE;
+            }
+            if (s.step != 7) return NumberMove::REJECT;
+            s.status = JSON_LEX_REAL;
+            return NumberMove::END;
+        default: return NumberMove::REJECT;
+    }
+}
+
+// What the character `c`, taken into step `next`, adds to the number (the
+// step itself is the caller's to write).
+inline void takeNumberCharacter(JsonLexState& s, int c, unsigned next) {
+    const auto digit = static_cast<unsigned>(c - '0');
+    switch (next) {
+        case 1: s.negative = 1; break;
+        case 3: s.notation = JSON_NOTATION_FRACTION; break;
+        case 4: addFractionDigit(s, digit); break;
+        case 5: s.notation = JSON_NOTATION_EXPONENT; break;
+        case 7: addExponentDigit(s, digit); break;
+        case 8: addIntegerDigit(s, digit); break;
+        default: break;
+    }
+}
+
 // Whether the byte at `p` is one the source still holds.
 inline bool held(const char* p, const char* end) { return end != nullptr ? p != end : *p != '\0'; }
 
