@@ -331,6 +331,21 @@ __attribute__((flatten, noinline)) bool readNode(JsonReader& r) {
     return r.readAnyOpen(fieldAllowed, nameExpected);
 }
 
+// A chunk of a number too long for the capture buffer, from the bytes the
+// source holds where they allow (readStep found one due), else as the
+// general path reads it. PERF NOTE: out of the read step, which keeps its
+// registers for the commonest nodes.
+template <bool Bounded>
+[[gnu::noinline]] bool takeNumberChunk(JsonReader& r, const char** cursor, const char* end) {
+    if (r.nodeType != JSON_NODE_VALUE_PART) {
+        // At the number's first character, its separator passed.
+        if (detail::firstNumberChunkInPlace<Bounded>(r, cursor, end) == detail::InPlaceStep::DONE) return true;
+        return r.readAnyOpen(false, false);
+    }
+    if (detail::continueNumberInPlace<Bounded>(r, cursor, end) == detail::InPlaceStep::DONE) return true;
+    return readNode(r);
+}
+
 // PERF NOTE: the step over the bytes the source holds in a function of its
 // own, so that the commonest nodes do not pay for the registers of the
 // whole read loop; what it leaves goes on in tail calls, so that read()
@@ -343,6 +358,7 @@ __attribute__((flatten, noinline)) bool readStep(JsonReader& r, const char** cur
         case detail::InPlaceStep::DONE: return true;
         case detail::InPlaceStep::AT_VALUE: return readValueAt(r, fieldAllowed, nameExpected);
         case detail::InPlaceStep::SCALAR: return finishScalarStep(r);
+        case detail::InPlaceStep::NUMBER_CHUNK: return takeNumberChunk<Bounded>(r, cursor, end);
         default: return readNode(r);
     }
 }

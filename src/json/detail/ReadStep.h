@@ -34,6 +34,9 @@ enum class InPlaceStep {
     SCALAR,    // a number or literal is lexed whole, the source on the
                // character after it: the general path finishes the node
     FAILED,    // reading stopped on a failure of the source; read() returns false
+    NUMBER_CHUNK,  // a number's chunk is due at the current character (a
+                   // number too long for the buffer, the separator before it
+                   // passed, or the rest of one): takeNumberChunk's to read
 };
 
 // The source's reading state, stepped over its bytes: `Bounded` where they
@@ -334,6 +337,123 @@ inline bool lexScalarInPlace(const Walker& w, JsonReader& r, int c, bool number,
     return true;
 }
 
+// How a number's characters taken in place ended.
+enum class NumberRun {
+    REFUSED,  // lexNumber must take them (see takeNumberRun)
+    FULL,     // at a character of the number the buffer has no room for
+    ENDED,    // at the character that ends the number
+};
+
+// lexNumber's steps over a number's characters, the current one and the
+// bytes after it, on its state `st`: at most `room` of them, as the capture
+// buffer takes them; `taken` counts those taken. REFUSED where lexNumber
+// must judge a character itself: one it rejects, one from 0x80 on, the end
+// of the bytes held.
+template <class Walker>
+inline NumberRun takeNumberRun(const Walker& w, unsigned long long room, JsonLexState& st, std::size_t& taken) {
+    const char* const rest = w.next();
+    for (taken = 0;; ++taken) {
+        int c = w.ch();
+        if (taken != 0) {
+            const char* const q = rest + taken - 1;
+            if (!w.held(q)) return NumberRun::REFUSED;
+            c = static_cast<unsigned char>(*q);
+        }
+        if (c >= 0x80) return NumberRun::REFUSED;
+        unsigned next = 0;
+        const NumberMove move = numberMove(st, c, next);
+        if (move == NumberMove::REJECT) return NumberRun::REFUSED;
+        if (move == NumberMove::END) return NumberRun::ENDED;
+        if (taken == room) return NumberRun::FULL;
+        st.step = next & 0x0F;
+        takeNumberCharacter(st, c, next);
+    }
+}
+
+// A chunk of a number, its `taken` characters from the current one, as
+// lexNumber leaves it in the capture buffer with its state `st`: the source
+// on the character after them (refused by a full buffer, or the one that
+// ends the number, and past the whitespace after that), as `after` stands.
+template <class Walker>
+inline void putNumberChunk(
+    const Walker& w,
+    const Walker& after,
+    JsonReader& r,
+    const JsonLexState& st,
+    char* bytes,
+    unsigned long long* length,
+    std::size_t taken,
+    bool full) {
+    bytes[0] = static_cast<char>(w.ch());
+    copyRun(bytes + 1, w.next(), taken - 1);
+    bytes[taken] = '\0';
+    *length = taken;
+    after.commit();
+    r.source->state = full ? lex::LEX_STATE_OUT_OF_MEMORY : lex::LEX_STATE_OK;
+    r.lastError = 0;
+    r.lexState = st;
+}
+
+// The walker moved onto the character a number run stopped at, the
+// `taken`-th after the current one.
+template <class Walker>
+inline Walker stoppedAt(const Walker& w, std::size_t taken) {
+    Walker after = w;
+    const char* const at = w.next() + taken - 1;
+    after.standOn(at, static_cast<unsigned char>(*at), 1);
+    return after;
+}
+
+// The first chunk of a number too long for the capture buffer, from its
+// first character (current): the node JSON_NODE_VALUE_PART, as readAnyOpen's
+// lexer leaves it.
+template <bool Bounded>
+inline InPlaceStep firstNumberChunkInPlace(JsonReader& r, const char** cursor, const char* end) {
+    lex::LexSource& s = *r.source;
+    StepBytes<Bounded> w;
+    char* bytes;
+    unsigned long long* length;
+    if (!w.open(s, cursor, end) || !s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
+    const unsigned long long capacity = s.captureRoom() + *length;
+    JsonLexState st{};
+    std::size_t taken = 0;
+    // capture() takes a character only while four bytes are free.
+    if (capacity < 4 || takeNumberRun(w, capacity - 3, st, taken) != NumberRun::FULL) return InPlaceStep::REFUSED;
+    putNumberChunk(w, stoppedAt(w, taken), r, st, bytes, length, taken, true);
+    r.valueType = JSON_TYPE_INTEGER;  // provisional, as for any number
+    r.nodeType = JSON_NODE_VALUE_PART;
+    return InPlaceStep::DONE;
+}
+
+// The next chunk of a number whose chunk is current (readValuePart), where
+// it fills the buffer or the number ends in it and a comma or closing
+// bracket follows (the value's end node, the value converted).
+template <bool Bounded>
+inline InPlaceStep continueNumberInPlace(JsonReader& r, const char** cursor, const char* end) {
+    lex::LexSource& s = *r.source;
+    StepBytes<Bounded> w;
+    char* bytes;
+    unsigned long long* length;
+    if ((r.valueType != JSON_TYPE_INTEGER && r.valueType != JSON_TYPE_REAL) || !w.open(s, cursor, end, true) ||
+        !s.captureInPlace(bytes, length))
+        return InPlaceStep::REFUSED;
+    const unsigned long long capacity = s.captureRoom() + *length;
+    JsonLexState st = r.lexState;
+    std::size_t taken = 0;
+    const NumberRun run = capacity < 4 ? NumberRun::REFUSED : takeNumberRun(w, capacity - 3, st, taken);
+    if (run == NumberRun::REFUSED || taken == 0) return InPlaceStep::REFUSED;
+    auto after = stoppedAt(w, taken);
+    const bool full = run == NumberRun::FULL;
+    if (!full && (!after.passWhiteSpace() || (after.ch() != ',' && after.ch() != ']' && after.ch() != '}')))
+        return InPlaceStep::REFUSED;
+    putNumberChunk(w, after, r, st, bytes, length, taken, full);
+    r.laterChunk = true;
+    if (full) return InPlaceStep::DONE;
+    r.nodeType = JSON_NODE_END_VALUE_PART;
+    r.valueType = completeNumberValue(r.lexState, nullptr) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    return InPlaceStep::DONE;
+}
+
 // A number from its first character (current) to the byte after it, as
 // readAnyOpen's lexer reads it into the emptied capture buffer, the source
 // then on that byte: DONE where a comma or closing bracket follows (the
@@ -357,8 +477,9 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
     if (p == nullptr) return InPlaceStep::REFUSED;
     const unsigned c = Bytes::at(p, w.end());
     const auto tail = static_cast<std::size_t>(p - first);
+    if (c == 0 || c >= 0x80) return InPlaceStep::REFUSED;
     // capture() takes a character only while four bytes are free.
-    if (c == 0 || c >= 0x80 || tail + 4 > capacity) return InPlaceStep::REFUSED;
+    if (tail + 4 > capacity) return InPlaceStep::NUMBER_CHUNK;
     bytes[0] = static_cast<char>(w.ch());
     copyRun(bytes + 1, first, tail);
     bytes[tail + 1] = '\0';
@@ -595,7 +716,10 @@ inline bool takeStringRestInPlace(
 template <bool Bounded>
 inline InPlaceStep readStepOver(
     JsonReader& r, const char** cursor, const char* end, bool& fieldAllowedOut, bool& nameExpectedOut) {
-    if (r.nodeType == JSON_NODE_VALUE_PART) return continueStringInPlace<Bounded>(r, cursor, end);
+    if (r.nodeType == JSON_NODE_VALUE_PART) {
+        return r.valueType == JSON_TYPE_STRING ? continueStringInPlace<Bounded>(r, cursor, end)
+                                               : InPlaceStep::NUMBER_CHUNK;
+    }
     lex::LexSource& s = *r.source;
     bool fieldAllowed = false;
     bool nameExpected = false;
@@ -645,6 +769,11 @@ inline InPlaceStep readStepOver(
     const bool number = c == '-' || (c >= '0' && c <= '9');
     if (number) {
         const InPlaceStep step = takeNumberNode<Bounded>(w, r);
+        if (step == InPlaceStep::NUMBER_CHUNK) {
+            w.commit();
+            r.lastError = 0;
+            return step;
+        }
         if (step != InPlaceStep::REFUSED) return step;
     }
     // Anything else starts at the current character, the separator passed:
