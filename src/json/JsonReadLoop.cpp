@@ -331,19 +331,25 @@ __attribute__((flatten, noinline)) bool readNode(JsonReader& r) {
     return r.readAnyOpen(fieldAllowed, nameExpected);
 }
 
-// A chunk of a number too long for the capture buffer, from the bytes the
-// source holds where they allow (readStep found one due), else as the
-// general path reads it. PERF NOTE: out of the read step, which keeps its
-// registers for the commonest nodes.
+// The first chunk of a number too long for the capture buffer, from the
+// bytes the source holds where they allow (readStep found one due at the
+// current character, its separator passed), else as the general path reads
+// it. PERF NOTE: out of the read step, which keeps its registers for the
+// commonest nodes.
 template <bool Bounded>
 [[gnu::noinline]] bool takeNumberChunk(JsonReader& r, const char** cursor, const char* end) {
-    if (r.nodeType != JSON_NODE_VALUE_PART) {
-        // At the number's first character, its separator passed.
-        if (detail::firstNumberChunkInPlace<Bounded>(r, cursor, end) == detail::InPlaceStep::DONE) return true;
-        return r.readAnyOpen(false, false);
-    }
-    if (detail::continueNumberInPlace<Bounded>(r, cursor, end) == detail::InPlaceStep::DONE) return true;
-    return readNode(r);
+    if (detail::firstNumberChunkInPlace<Bounded>(r, cursor, end) == detail::InPlaceStep::DONE) return true;
+    return r.readAnyOpen(false, false);
+}
+
+// The next chunk of a value whose chunk is current, from the bytes the
+// source holds where they allow, else as the general path reads it.
+template <bool Bounded>
+__attribute__((flatten, noinline)) bool readChunk(JsonReader& r, const char** cursor, const char* end) {
+    const detail::InPlaceStep step = r.valueType == JSON_TYPE_STRING
+                                         ? detail::continueStringInPlace<Bounded>(r, cursor, end)
+                                         : detail::continueNumberInPlace<Bounded>(r, cursor, end);
+    return step == detail::InPlaceStep::DONE || readNode(r);
 }
 
 // PERF NOTE: the step over the bytes the source holds in a function of its
@@ -371,6 +377,8 @@ bool JsonReader::read() {
     const char** cursor;
     const char* end;
     if (!source->inputBytes(cursor, end)) return readNode(*this);
+    if (nodeType == JSON_NODE_VALUE_PART)
+        return end != nullptr ? readChunk<true>(*this, cursor, end) : readChunk<false>(*this, cursor, end);
     return end != nullptr ? readStep<true>(*this, cursor, end) : readStep<false>(*this, cursor, end);
 }
 

@@ -34,9 +34,9 @@ enum class InPlaceStep {
     SCALAR,    // a number or literal is lexed whole, the source on the
                // character after it: the general path finishes the node
     FAILED,    // reading stopped on a failure of the source; read() returns false
-    NUMBER_CHUNK,  // a number's chunk is due at the current character (a
-                   // number too long for the buffer, the separator before it
-                   // passed, or the rest of one): takeNumberChunk's to read
+    NUMBER_CHUNK,  // the first chunk of a number too long for the buffer is
+                   // due at the current character, the separator before it
+                   // passed: takeNumberChunk's to read
 };
 
 // The source's reading state, stepped over its bytes: `Bounded` where they
@@ -711,15 +711,11 @@ inline bool takeStringRestInPlace(
 }
 
 // The step of read() from a node other than the first, a chunk or an
-// error, over the source's bytes. `fieldAllowed` and `nameExpected` are
+// error, over the source's bytes (REFUSED on those). `fieldAllowed` and `nameExpected` are
 // written for AT_VALUE only: what readAnyOpen is to be called with.
 template <bool Bounded>
 inline InPlaceStep readStepOver(
     JsonReader& r, const char** cursor, const char* end, bool& fieldAllowedOut, bool& nameExpectedOut) {
-    if (r.nodeType == JSON_NODE_VALUE_PART) {
-        return r.valueType == JSON_TYPE_STRING ? continueStringInPlace<Bounded>(r, cursor, end)
-                                               : InPlaceStep::NUMBER_CHUNK;
-    }
     lex::LexSource& s = *r.source;
     bool fieldAllowed = false;
     bool nameExpected = false;
