@@ -9,6 +9,24 @@
 namespace json {
 namespace detail {
 
+// The literal whose first letter is `c`: its other letters, and the step
+// and status lexLiteral ends it with.
+struct LiteralForm {
+    const char* rest;
+    unsigned n;  // letters after the first
+    unsigned char status;
+    unsigned char step;
+};
+
+inline bool literalForm(int c, LiteralForm& f) {
+    switch (c) {
+        case 't': f = {"rue", 3, JSON_LEX_TRUE, 8}; return true;
+        case 'f': f = {"alse", 4, JSON_LEX_FALSE, 13}; return true;
+        case 'n': f = {"ull", 3, JSON_LEX_NULL, 4}; return true;
+        default: return false;
+    }
+}
+
 // PERF NOTE: a literal in one compare, where the source holds it and the
 // character after it and the capture buffer has room for it. The result is
 // what lexLiteral's steps would leave: the letters captured, `status` set
@@ -22,31 +40,10 @@ namespace detail {
 // follows can leave a literal run into other letters to the general path.
 inline bool lexLiteralInPlace(
     lex::LexSource& s, JsonLexState& st, const InPlaceToken& token, bool delimited) {
-    const char* rest;
-    unsigned long long n;
-    unsigned char status;
-    unsigned char step;
-    switch (s.ch) {
-        case 't':
-            rest = "rue";
-            n = 3;
-            status = JSON_LEX_TRUE;
-            step = 8;
-            break;
-        case 'f':
-            rest = "alse";
-            n = 4;
-            status = JSON_LEX_FALSE;
-            step = 13;
-            break;
-        case 'n':
-            rest = "ull";
-            n = 3;
-            status = JSON_LEX_NULL;
-            step = 4;
-            break;
-        default: return false;
-    }
+    LiteralForm f;
+    if (!literalForm(s.ch, f)) return false;
+    const unsigned long long n = f.n;
+    const char* const rest = f.rest;
     const char* const p = token.first();
     if (token.end != nullptr && static_cast<unsigned long long>(token.end - p) < n + 1) return false;
     // In a text every byte compared is there: the ones before it matched,
@@ -58,8 +55,8 @@ inline bool lexLiteralInPlace(
     if (after == 0 || after >= 0x80 || (delimited && !endsScalar(after))) return false;
     if (!InPlaceToken::fits(s, n)) return false;
     token.take(s, n);
-    st.step = step & 0x0F;
-    st.status = status & 0x03;
+    st.step = f.step & 0x0F;
+    st.status = f.status & 0x03;
     return true;
 }
 

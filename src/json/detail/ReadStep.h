@@ -506,6 +506,47 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
     return InPlaceStep::DONE;
 }
 
+// A literal from its first letter `c` (current), as readAnyOpen's lexer
+// reads it into the emptied capture buffer, the source then on the byte
+// after it: DONE where a comma or closing bracket follows, SCALAR where
+// another character does (the general path finishes the node). REFUSED,
+// with nothing written, for everything lexLiteral must take a letter at a
+// time.
+template <class Walker>
+inline InPlaceStep takeLiteralNode(const Walker& w, JsonReader& r, int c) {
+    LiteralForm f;
+    if (!literalForm(c, f)) return InPlaceStep::REFUSED;
+    const char* const p = w.next();
+    // In a text every byte compared is there: the ones before it matched,
+    // so none of them was its NUL.
+    if (!heldRun(w, p, static_cast<int>(f.n) + 1)) return InPlaceStep::REFUSED;
+    for (unsigned i = 0; i < f.n; ++i) {
+        if (p[i] != f.rest[i]) return InPlaceStep::REFUSED;
+    }
+    const auto after = static_cast<unsigned char>(p[f.n]);
+    lex::LexSource& s = *r.source;
+    char* bytes;
+    unsigned long long* length;
+    if (after == 0 || after >= 0x80 || !s.captureInPlace(bytes, length) ||
+        f.n + 4 > s.captureRoom() + *length)
+        return InPlaceStep::REFUSED;
+    bytes[0] = static_cast<char>(c);
+    copyRun(bytes + 1, f.rest, f.n);
+    bytes[f.n + 1] = '\0';
+    *length = f.n + 1;
+    Walker at = w;
+    at.standOn(p + f.n, after, 1);
+    at.commit();
+    r.lastError = 0;
+    JsonLexState& st = r.lexState;
+    st.step = f.step & 0x0F;
+    st.status = f.status & 0x03;
+    r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
+    if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
+    r.nodeType = JSON_NODE_VALUE;
+    return InPlaceStep::DONE;
+}
+
 // Where a string stands, for takeStringNode: whether a ":" after it makes
 // it a name, and whether it must have one. One that must, or may and
 // stands in an object, is no value to chunk: the general path refuses a
@@ -772,22 +813,17 @@ inline InPlaceStep readStepOver(
         }
         if (step != InPlaceStep::REFUSED) return step;
     }
+    if (!number) {
+        const InPlaceStep step = takeLiteralNode(w, r, c);
+        if (step != InPlaceStep::REFUSED) return step;
+    }
     // Anything else starts at the current character, the separator passed:
-    // a number the step refused is lexNumber's.
+    // a number or literal the step refused is lexNumber's or lexLiteral's.
     w.commit();
     r.lastError = 0;
     fieldAllowedOut = fieldAllowed;
     nameExpectedOut = nameExpected;
-    if (number || (c != 't' && c != 'f' && c != 'n')) return InPlaceStep::AT_VALUE;
-    // A literal lexed in place; what follows it is the general path's to
-    // judge.
-    if (!lexScalarInPlace(w, r, c, false, false)) return InPlaceStep::AT_VALUE;
-    // A terminator right after it (the in-place lexer leaves the source on
-    // an ASCII character it holds) ends the node.
-    const int after = s.ch;
-    if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
-    r.nodeType = JSON_NODE_VALUE;
-    return InPlaceStep::DONE;
+    return InPlaceStep::AT_VALUE;
 }
 
 // The strict reader's step over the source's bytes, for read(): the same
