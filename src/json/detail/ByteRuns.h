@@ -81,6 +81,13 @@ struct StrictStringBytes {
 #endif
 };
 
+// Whether the sixteen bytes from `q` may be loaded at once: they stay inside
+// the bytes held or, for a text that ends at its NUL (`end` null), inside
+// q's page.
+inline bool blockHeld(const char* q, const char* end) {
+    return end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
+}
+
 // The length of the run of `Kind` bytes from `p` on: at most `limit`, never
 // past `end` (null: a text that ends at its NUL, which no run contains).
 // PERF NOTE: 16 bytes at a time where that stays inside the bytes held or,
@@ -96,9 +103,7 @@ __attribute__((no_sanitize_address)) std::size_t runLength(
 #if defined(__SSE2__)
     while (n < limit) {
         const char* q = p + n;
-        const bool whole =
-            end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
-        if (!whole) break;
+        if (!blockHeld(q, end)) break;
         const unsigned stops = Kind::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
         if (stops != 0) {
             n += static_cast<std::size_t>(__builtin_ctz(stops));
@@ -133,9 +138,7 @@ __attribute__((no_sanitize_address)) std::size_t runLength(const char* p, const 
     const char* q = p;
 #if defined(__SSE2__)
     for (;;) {
-        const bool whole =
-            end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
-        if (!whole) break;
+        if (!blockHeld(q, end)) break;
         const unsigned stops = Kind::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
         if (stops != 0)
             return static_cast<std::size_t>(q - p) + static_cast<std::size_t>(__builtin_ctz(stops));
@@ -180,6 +183,19 @@ inline void copyRun(char* out, const char* in, std::size_t n) {
     }
 }
 
+// copyRun of `n` bytes (at most sixteen) from `in`, where sixteen may be
+// loaded from there (blockHeld) and stored at `out`: one load and store,
+// the bytes after the run's written as well. PERF NOTE: a number's text,
+// without copyRun's tests of its length.
+__attribute__((no_sanitize_address)) inline void copyShortRun(char* out, const char* in, std::size_t n) {
+#if defined(__SSE2__)
+    static_cast<void>(n);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+#else
+    copyRun(out, in, n);
+#endif
+}
+
 // runLength, with the run copied to `out` as it is found: `out` has room
 // for `limit` bytes. PERF NOTE: sixteen bytes at a time while a whole block
 // fits there and stays inside the bytes held (as runLength has it), each
@@ -191,9 +207,7 @@ __attribute__((no_sanitize_address)) std::size_t copyRunOf(
     char* out, const char* p, const char* end, std::size_t limit, bool lastInPart = false) {
     std::size_t n = 0;
 #if defined(__SSE2__)
-    const auto whole = [&](const char* q) {
-        return end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
-    };
+    const auto whole = [&](const char* q) { return blockHeld(q, end); };
     while (limit - n >= 16) {
         if (!whole(p + n)) break;
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));

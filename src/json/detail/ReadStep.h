@@ -481,7 +481,12 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
     // capture() takes a character only while four bytes are free.
     if (tail + 4 > capacity) return InPlaceStep::NUMBER_CHUNK;
     bytes[0] = static_cast<char>(w.ch());
-    copyRun(bytes + 1, first, tail);
+    // The buffer has room for the block after its first byte.
+    if (tail <= 16 && capacity >= 17 && blockHeld(first, w.end())) {
+        copyShortRun(bytes + 1, first, tail);
+    } else {
+        copyRun(bytes + 1, first, tail);
+    }
     bytes[tail + 1] = '\0';
     *length = tail + 1;
     Walker after = w;
@@ -531,7 +536,9 @@ inline InPlaceStep takeLiteralNode(const Walker& w, JsonReader& r, int c) {
         f.n + 4 > s.captureRoom() + *length)
         return InPlaceStep::REFUSED;
     bytes[0] = static_cast<char>(c);
-    copyRun(bytes + 1, f.rest, f.n);
+    // Four bytes are in every literal's letters with their NUL, and room
+    // for them is there.
+    std::memcpy(bytes + 1, f.rest, 4);
     bytes[f.n + 1] = '\0';
     *length = f.n + 1;
     Walker at = w;
