@@ -116,9 +116,11 @@ long long truncatedInteger(const JsonLexState& s, long long power, double real, 
     return s.negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
 }
 
+}  // namespace
+
 // The value and integer form of a decimal beyond Clinger's fast path (or
 // zero), and whether it is a real.
-[[gnu::noinline]] bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* whole) {
+bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* whole) {
     if (power > DECIMAL_EXPONENT_LIMIT) power = DECIMAL_EXPONENT_LIMIT;
     if (power < -DECIMAL_EXPONENT_LIMIT) power = -DECIMAL_EXPONENT_LIMIT;
     const double real = s.significand == 0 ? (s.negative ? -0.0 : 0.0) : eiselLemireReal(s, power, whole);
@@ -129,8 +131,6 @@ long long truncatedInteger(const JsonLexState& s, long long power, double real, 
     if (overflow) s.overflow = 1;
     return overflow || s.notation != JSON_NOTATION_PLAIN;
 }
-
-}  // namespace
 
 bool completeRealValue(JsonLexState& s, lex::LexSource* whole) {
     const unsigned long long w = s.significand;

@@ -70,6 +70,10 @@ inline bool takeShortFraction(
     return true;
 }
 
+// completeRealValue for a decimal Clinger's fast path does not take (or
+// zero), `power` its power of ten: w × 10^power.
+bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* whole);
+
 // completeNumberValue for every number but an integer within int64.
 bool completeRealValue(JsonLexState& s, lex::LexSource* whole);
 

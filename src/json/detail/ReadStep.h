@@ -499,13 +499,15 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
         r.valueType = JSON_TYPE_INTEGER;
         return InPlaceStep::SCALAR;
     }
-    // PERF NOTE: a plain fraction's value from the scan's registers.
+    // PERF NOTE: a plain fraction's value from the scan's registers, its
+    // power of ten the scale; past Clinger's path, straight to the rest.
     const InPlaceDecimal& d = n.decimal;
-    if (n.notation == JSON_NOTATION_FRACTION &&
-        takeShortFraction(st, d.significand, d.scale, n.negative, d.truncated != 0)) {
+    if (n.notation != JSON_NOTATION_FRACTION) {
+        r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    } else if (takeShortFraction(st, d.significand, d.scale, n.negative, d.truncated != 0)) {
         r.valueType = JSON_TYPE_REAL;
     } else {
-        r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+        r.valueType = completeBeyondClinger(st, d.scale, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     }
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
