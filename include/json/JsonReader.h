@@ -170,10 +170,12 @@ public:
     // of more than 19 significant digits that arrived in chunks may be one
     // unit in the last place off, as only its first 19 digits are kept.
     double realValue() const { return holdsNumber() ? lexState.real : 0.0; }
-    // Whether the node holds a number's value: a number, or the end of a
-    // chunked one, with no error recorded.
+    // Whether integerValue() and realValue() give the lexer's value: a
+    // number's node (a chunked number's too, whose value comes with its end
+    // node), no error recorded.
     bool holdsNumber() const {
-        return (valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER) && lastError == 0 && hasValue();
+        return (valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER) && lastError == 0 &&
+               hasValue();
     }
     // Whether the current value is the literal true.
     bool booleanValue() const {

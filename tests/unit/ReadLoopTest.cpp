@@ -161,6 +161,18 @@ TEST(ReadLoop, FreshReaderHasNoValue) {
     EXPECT_FALSE(r.booleanValue());
 }
 
+TEST(ReadLoop, OnlyNumbersHoldANumber) {
+    lex::StaticSZLexSource<25> s;
+    s.open("[1,\"2\",true,1.5,123456789012345678901234567890,null]");
+    json::JsonReader r(s);
+    std::string seen;
+    while (r.read())
+        seen += r.holdsNumber() ? 'N' : '-';
+    EXPECT_EQ(seen, "-N--NNN--");
+    EXPECT_EQ(r.nodeType, json::JSON_NODE_END_DOCUMENT);
+    EXPECT_FALSE(r.holdsNumber());
+}
+
 TEST(ReadLoop, LongStringsArriveInChunks) {
     struct {
         size_t length;

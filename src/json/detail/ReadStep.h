@@ -27,13 +27,13 @@ namespace detail {
 
 // How a step over the bytes ended.
 enum class InPlaceStep {
-    REFUSED,   // nothing changed: the general path takes the whole step
-    DONE,      // the node is read; read() returns true
-    AT_VALUE,  // the separator is passed and a value starts at the current
-               // character: the general path reads it (readAnyOpen)
-    SCALAR,    // a number or literal is lexed whole, the source on the
-               // character after it: the general path finishes the node
-    FAILED,    // reading stopped on a failure of the source; read() returns false
+    REFUSED,       // nothing changed: the general path takes the whole step
+    DONE,          // the node is read; read() returns true
+    AT_VALUE,      // the separator is passed and a value starts at the current
+                   // character: the general path reads it (readAnyOpen)
+    SCALAR,        // a number or literal is lexed whole, the source on the
+                   // character after it: the general path finishes the node
+    FAILED,        // reading stopped on a failure of the source; read() returns false
     NUMBER_CHUNK,  // the first chunk of a number too long for the buffer is
                    // due at the current character, the separator before it
                    // passed: takeNumberChunk's to read
@@ -350,7 +350,8 @@ enum class NumberRun {
 // must judge a character itself: one it rejects, one from 0x80 on, the end
 // of the bytes held.
 template <class Walker>
-inline NumberRun takeNumberRun(const Walker& w, unsigned long long room, JsonLexState& st, std::size_t& taken) {
+inline NumberRun takeNumberRun(
+    const Walker& w, unsigned long long room, JsonLexState& st, std::size_t& taken) {
     const char* const rest = w.next();
     for (taken = 0;; ++taken) {
         int c = w.ch();
@@ -418,7 +419,8 @@ inline InPlaceStep firstNumberChunkInPlace(JsonReader& r, const char** cursor, c
     JsonLexState st{};
     std::size_t taken = 0;
     // capture() takes a character only while four bytes are free.
-    if (capacity < 4 || takeNumberRun(w, capacity - 3, st, taken) != NumberRun::FULL) return InPlaceStep::REFUSED;
+    if (capacity < 4 || takeNumberRun(w, capacity - 3, st, taken) != NumberRun::FULL)
+        return InPlaceStep::REFUSED;
     putNumberChunk(w, stoppedAt(w, taken), r, st, bytes, length, taken, true);
     r.valueType = JSON_TYPE_INTEGER;  // provisional, as for any number
     r.nodeType = JSON_NODE_VALUE_PART;
@@ -434,8 +436,8 @@ inline InPlaceStep continueNumberInPlace(JsonReader& r, const char** cursor, con
     StepBytes<Bounded> w;
     char* bytes;
     unsigned long long* length;
-    if ((r.valueType != JSON_TYPE_INTEGER && r.valueType != JSON_TYPE_REAL) || !w.open(s, cursor, end, true) ||
-        !s.captureInPlace(bytes, length))
+    if ((r.valueType != JSON_TYPE_INTEGER && r.valueType != JSON_TYPE_REAL) ||
+        !w.open(s, cursor, end, true) || !s.captureInPlace(bytes, length))
         return InPlaceStep::REFUSED;
     const unsigned long long capacity = s.captureRoom() + *length;
     JsonLexState st = r.lexState;
@@ -761,8 +763,9 @@ inline bool takeStringRestInPlace(
 }
 
 // The step of read() from a node other than the first, a chunk or an
-// error, over the source's bytes (REFUSED on those). `fieldAllowed` and `nameExpected` are
-// written for AT_VALUE only: what readAnyOpen is to be called with.
+// error, over the source's bytes (REFUSED on those). `fieldAllowed` and
+// `nameExpected` are written for AT_VALUE only: what readAnyOpen is to be
+// called with.
 template <bool Bounded>
 inline InPlaceStep readStepOver(
     JsonReader& r, const char** cursor, const char* end, bool& fieldAllowedOut, bool& nameExpectedOut) {
@@ -821,8 +824,7 @@ inline InPlaceStep readStepOver(
             return step;
         }
         if (step != InPlaceStep::REFUSED) return step;
-    }
-    if (!number) {
+    } else {
         const InPlaceStep step = takeLiteralNode(w, r, c);
         if (step != InPlaceStep::REFUSED) return step;
     }
