@@ -338,7 +338,7 @@ __attribute__((flatten, noinline)) bool readNode(JsonReader& r) {
 // commonest nodes.
 template <bool Bounded>
 [[gnu::noinline]] bool takeNumberChunk(JsonReader& r, const char** cursor, const char* end) {
-    if (detail::firstNumberChunkInPlace<Bounded>(r, cursor, end) == detail::InPlaceStep::DONE) return true;
+    if (detail::numberChunkInPlace<Bounded>(r, cursor, end) == detail::InPlaceStep::DONE) return true;
     return r.readAnyOpen(false, false);
 }
 
@@ -348,7 +348,7 @@ template <bool Bounded>
 __attribute__((flatten, noinline)) bool readChunk(JsonReader& r, const char** cursor, const char* end) {
     const detail::InPlaceStep step = r.valueType == JSON_TYPE_STRING
                                          ? detail::continueStringInPlace<Bounded>(r, cursor, end)
-                                         : detail::continueNumberInPlace<Bounded>(r, cursor, end);
+                                         : detail::numberChunkInPlace<Bounded>(r, cursor, end);
     return step == detail::InPlaceStep::DONE || readNode(r);
 }
 

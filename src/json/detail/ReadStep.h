@@ -405,51 +405,40 @@ inline Walker stoppedAt(const Walker& w, std::size_t taken) {
     return after;
 }
 
-// The first chunk of a number too long for the capture buffer, from its
-// first character (current): the node JSON_NODE_VALUE_PART, as readAnyOpen's
-// lexer leaves it.
+// A chunk of a number from the bytes the source holds: the first, from the
+// number's first character (current), of a number too long for the
+// capture buffer (the node JSON_NODE_VALUE_PART, as readAnyOpen's lexer
+// leaves it), or, with a number's chunk current (readValuePart), the next,
+// where it fills the buffer or the number ends in it and a comma or
+// closing bracket follows (the value's end node, the value converted).
 template <bool Bounded>
-inline InPlaceStep firstNumberChunkInPlace(JsonReader& r, const char** cursor, const char* end) {
+inline InPlaceStep numberChunkInPlace(JsonReader& r, const char** cursor, const char* end) {
+    const bool first = r.nodeType != JSON_NODE_VALUE_PART;
     lex::LexSource& s = *r.source;
     StepBytes<Bounded> w;
     char* bytes;
     unsigned long long* length;
-    if (!w.open(s, cursor, end) || !s.captureInPlace(bytes, length)) return InPlaceStep::REFUSED;
+    if ((!first && r.valueType != JSON_TYPE_INTEGER && r.valueType != JSON_TYPE_REAL) ||
+        !w.open(s, cursor, end, !first) || !s.captureInPlace(bytes, length))
+        return InPlaceStep::REFUSED;
     const unsigned long long capacity = s.captureRoom() + *length;
-    JsonLexState st{};
+    JsonLexState st = first ? JsonLexState{} : r.lexState;
     std::size_t taken = 0;
     // capture() takes a character only while four bytes are free.
-    if (capacity < 4 || takeNumberRun(w, capacity - 3, st, taken) != NumberRun::FULL)
-        return InPlaceStep::REFUSED;
-    putNumberChunk(w, stoppedAt(w, taken), r, st, bytes, length, taken, true);
-    r.valueType = JSON_TYPE_INTEGER;  // provisional, as for any number
-    r.nodeType = JSON_NODE_VALUE_PART;
-    return InPlaceStep::DONE;
-}
-
-// The next chunk of a number whose chunk is current (readValuePart), where
-// it fills the buffer or the number ends in it and a comma or closing
-// bracket follows (the value's end node, the value converted).
-template <bool Bounded>
-inline InPlaceStep continueNumberInPlace(JsonReader& r, const char** cursor, const char* end) {
-    lex::LexSource& s = *r.source;
-    StepBytes<Bounded> w;
-    char* bytes;
-    unsigned long long* length;
-    if ((r.valueType != JSON_TYPE_INTEGER && r.valueType != JSON_TYPE_REAL) ||
-        !w.open(s, cursor, end, true) || !s.captureInPlace(bytes, length))
-        return InPlaceStep::REFUSED;
-    const unsigned long long capacity = s.captureRoom() + *length;
-    JsonLexState st = r.lexState;
-    std::size_t taken = 0;
     const NumberRun run = capacity < 4 ? NumberRun::REFUSED : takeNumberRun(w, capacity - 3, st, taken);
-    if (run == NumberRun::REFUSED || taken == 0) return InPlaceStep::REFUSED;
+    if (run == NumberRun::REFUSED || taken == 0 || (first && run != NumberRun::FULL))
+        return InPlaceStep::REFUSED;
     auto after = stoppedAt(w, taken);
     const bool full = run == NumberRun::FULL;
     if (!full && (!after.passWhiteSpace() || (after.ch() != ',' && after.ch() != ']' && after.ch() != '}')))
         return InPlaceStep::REFUSED;
     putNumberChunk(w, after, r, st, bytes, length, taken, full);
-    r.laterChunk = true;
+    r.laterChunk = !first;
+    if (first) {
+        r.valueType = JSON_TYPE_INTEGER;  // provisional, as for any number
+        r.nodeType = JSON_NODE_VALUE_PART;
+        return InPlaceStep::DONE;
+    }
     if (full) return InPlaceStep::DONE;
     r.nodeType = JSON_NODE_END_VALUE_PART;
     r.valueType = completeNumberValue(r.lexState, nullptr) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
