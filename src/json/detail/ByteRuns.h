@@ -207,16 +207,15 @@ __attribute__((no_sanitize_address)) std::size_t copyRunOf(
     char* out, const char* p, const char* end, std::size_t limit, bool lastInPart = false) {
     std::size_t n = 0;
 #if defined(__SSE2__)
-    const auto whole = [&](const char* q) { return blockHeld(q, end); };
     while (limit - n >= 16) {
-        if (!whole(p + n)) break;
+        if (!blockHeld(p + n, end)) break;
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), b);
         const unsigned stops = Kind::stops(b);
         if (stops != 0) return n + static_cast<std::size_t>(__builtin_ctz(stops));
         n += 16;
     }
-    if (lastInPart && n < limit && whole(p + n)) {
+    if (lastInPart && n < limit && blockHeld(p + n, end)) {
         const unsigned stops = Kind::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n)));
         const std::size_t left = limit - n;
         const auto at = static_cast<std::size_t>(__builtin_ctz(stops | 0x10000u));

@@ -27,6 +27,26 @@ inline bool literalForm(int c, LiteralForm& f) {
     }
 }
 
+// The byte after the literal `f` whose other letters should start at `p`
+// (held up to `end`; null: a text that ends at its NUL), where they are
+// there and it is one the source holds and ASCII; else 0. In a text every
+// byte compared is there: the ones before it matched, so none of them was
+// its NUL.
+inline unsigned literalEnd(const char* p, const char* end, const LiteralForm& f) {
+    if (end != nullptr && static_cast<unsigned long long>(end - p) < f.n + 1) return 0;
+    for (unsigned i = 0; i < f.n; ++i) {
+        if (p[i] != f.rest[i]) return 0;
+    }
+    const auto after = static_cast<unsigned char>(p[f.n]);
+    return after < 0x80 ? after : 0;
+}
+
+// The lexer's state as lexLiteral leaves it at the literal's end.
+inline void endLiteral(JsonLexState& st, const LiteralForm& f) {
+    st.step = f.step & 0x0F;
+    st.status = f.status & 0x03;
+}
+
 // PERF NOTE: a literal in one compare, where the source holds it and the
 // character after it and the capture buffer has room for it. The result is
 // what lexLiteral's steps would leave: the letters captured, `status` set
@@ -42,21 +62,11 @@ inline bool lexLiteralInPlace(
     lex::LexSource& s, JsonLexState& st, const InPlaceToken& token, bool delimited) {
     LiteralForm f;
     if (!literalForm(s.ch, f)) return false;
-    const unsigned long long n = f.n;
-    const char* const rest = f.rest;
-    const char* const p = token.first();
-    if (token.end != nullptr && static_cast<unsigned long long>(token.end - p) < n + 1) return false;
-    // In a text every byte compared is there: the ones before it matched,
-    // so none of them was its NUL.
-    for (unsigned long long i = 0; i < n; ++i) {
-        if (p[i] != rest[i]) return false;
-    }
-    const auto after = static_cast<unsigned char>(p[n]);
-    if (after == 0 || after >= 0x80 || (delimited && !endsScalar(after))) return false;
-    if (!InPlaceToken::fits(s, n)) return false;
-    token.take(s, n);
-    st.step = f.step & 0x0F;
-    st.status = f.status & 0x03;
+    const unsigned after = literalEnd(token.first(), token.end, f);
+    if (after == 0 || (delimited && !endsScalar(after))) return false;
+    if (!InPlaceToken::fits(s, f.n)) return false;
+    token.take(s, f.n);
+    endLiteral(st, f);
     return true;
 }
 

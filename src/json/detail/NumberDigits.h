@@ -170,14 +170,7 @@ inline void passDigits(lex::LexSource& s, JsonLexState& st) {
         if (next >= 0x80) break;
         bytes[size++] = static_cast<char>(c);
         ++p;
-        const auto digit = static_cast<unsigned>(c - '0');
-        if (step == 8) {
-            addIntegerDigit(st, digit);
-        } else if (step == 4) {
-            addFractionDigit(st, digit);
-        } else {
-            addExponentDigit(st, digit);
-        }
+        takeNumberCharacter(st, c, step);  // a digit leaves the step as it is
         c = next;
     }
     if (p == first) return;

@@ -515,18 +515,11 @@ inline InPlaceStep takeLiteralNode(const Walker& w, JsonReader& r, int c) {
     LiteralForm f;
     if (!literalForm(c, f)) return InPlaceStep::REFUSED;
     const char* const p = w.next();
-    // In a text every byte compared is there: the ones before it matched,
-    // so none of them was its NUL.
-    if (!heldRun(w, p, static_cast<int>(f.n) + 1)) return InPlaceStep::REFUSED;
-    for (unsigned i = 0; i < f.n; ++i) {
-        if (p[i] != f.rest[i]) return InPlaceStep::REFUSED;
-    }
-    const auto after = static_cast<unsigned char>(p[f.n]);
+    const unsigned after = literalEnd(p, w.end(), f);
     lex::LexSource& s = *r.source;
     char* bytes;
     unsigned long long* length;
-    if (after == 0 || after >= 0x80 || !s.captureInPlace(bytes, length) ||
-        f.n + 4 > s.captureRoom() + *length)
+    if (after == 0 || !s.captureInPlace(bytes, length) || f.n + 4 > s.captureRoom() + *length)
         return InPlaceStep::REFUSED;
     bytes[0] = static_cast<char>(c);
     // Four bytes are in every literal's letters with their NUL, and room
@@ -538,9 +531,7 @@ inline InPlaceStep takeLiteralNode(const Walker& w, JsonReader& r, int c) {
     at.standOn(p + f.n, after, 1);
     at.commit();
     r.lastError = 0;
-    JsonLexState& st = r.lexState;
-    st.step = f.step & 0x0F;
-    st.status = f.status & 0x03;
+    endLiteral(r.lexState, f);
     r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
     if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
     r.nodeType = JSON_NODE_VALUE;
