@@ -210,19 +210,23 @@ inline std::uint32_t fourDigits(const char* p) {
 // How a number's bytes are looked at past its digit runs: `at` gives 0
 // where the source holds no more (a NUL-terminated text ends at its NUL,
 // other bytes at `end`); no byte of a number is 0.
-// `holdsEight` says whether the eight bytes from `p` may be loaded at once:
-// a text's may where they stay inside p's page (see loadEight).
+// `holds<N>` says whether the N bytes from `p` may be loaded at once: a
+// text's may where they stay inside p's page (see loadEight).
 struct TerminatedBytes {
     static unsigned at(const char* p, const char*) { return static_cast<unsigned char>(*p); }
-    static bool holdsEight(const char* p, const char*) {
-        return (reinterpret_cast<std::uintptr_t>(p) & 4095u) <= 4088u;
+    template <unsigned N>
+    static bool holds(const char* p, const char*) {
+        return (reinterpret_cast<std::uintptr_t>(p) & 4095u) <= 4096u - N;
     }
 };
 struct BoundedBytes {
     static unsigned at(const char* p, const char* end) {
         return p != end ? static_cast<unsigned char>(*p) : 0;
     }
-    static bool holdsEight(const char* p, const char* end) { return end - p >= 8; }
+    template <unsigned N>
+    static bool holds(const char* p, const char* end) {
+        return end - p >= static_cast<std::ptrdiff_t>(N);
+    }
 };
 
 // The eight bytes from `p`, the first in the lowest. Those of a text past
@@ -303,19 +307,64 @@ struct InPlaceDecimal {
     }
 };
 
+// The digits' stop bytes among the eight in `a` (their bytes less '0'):
+// the high bit of each byte that is no digit. Bytes from the first one that
+// is no digit on may be garbled by borrows and carries, which only run
+// toward later bytes.
+inline std::uint64_t digitStops(std::uint64_t a) {
+    return (a | (a + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+}
+
+// The value of the first `n` (0 to 7) digit values in `a`.
+inline std::uint64_t leadingDigitValues(std::uint64_t a, unsigned n) {
+    // Two shifts, so that no digit (n = 0) shifts them all out at once.
+    return eightDigitValues(((a & ((1ULL << (8 * n)) - 1)) << (56 - 8 * n)) << 8);
+}
+
 // The digits from `p` added to `d` as InPlaceDecimal::add adds them (the
 // same decimal), an integer part's after its first digit, a fraction's
 // after the point; their end returned (`p` where there is none).
-// PERF NOTE: eight bytes at a time where they are held, their digits found
-// and valued at once while the significand has room for all of them. A
+// PERF NOTE: sixteen bytes in one go where they are held, both halves
+// found and valued side by side; what is left eight bytes at a time; in
+// both while the significand has room for all of the digits. A
 // fraction's leading zeros after a zero integer part are add's to pass.
 template <class Bytes, bool Fraction>
 inline const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& d) {
-    while ((!Fraction || d.held != 0) && Bytes::holdsEight(p, end)) {
-        // Bytes from the first one that is no digit on may be garbled by
-        // borrows and carries, which only run toward later bytes.
+    if ((!Fraction || d.held != 0) && Bytes::template holds<16>(p, end)) {
         const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
-        const std::uint64_t stops = (a | (a + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+        const std::uint64_t b = loadEight(p + 8) - 0x3030303030303030ULL;
+        const std::uint64_t stopsA = digitStops(a);
+        const std::uint64_t stopsB = digitStops(b);
+        if (stopsA != 0) {
+            const auto n = static_cast<unsigned>(__builtin_ctzll(stopsA)) / 8;
+            if (n == 0) return p;
+            if (d.held + n <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
+                d.significand = d.significand * POWERS_OF_TEN[n] + leadingDigitValues(a, n);
+                d.held += n;
+                if (Fraction) d.scale -= n;
+                return p + n;
+            }
+        } else if (stopsB != 0) {
+            const auto m = static_cast<unsigned>(__builtin_ctzll(stopsB)) / 8;
+            if (d.held + 8 + m <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
+                d.significand = (d.significand * 100000000ULL + eightDigitValues(a)) * POWERS_OF_TEN[m] +
+                                leadingDigitValues(b, m);
+                d.held += 8 + m;
+                if (Fraction) d.scale -= 8 + m;
+                return p + 8 + m;
+            }
+        } else if (d.held + 16 <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
+            // Sixteen digits and maybe more: the rest as below.
+            d.significand = (d.significand * 100000000ULL + eightDigitValues(a)) * 100000000ULL +
+                            eightDigitValues(b);
+            d.held += 16;
+            if (Fraction) d.scale -= 16;
+            p += 16;
+        }
+    }
+    while ((!Fraction || d.held != 0) && Bytes::template holds<8>(p, end)) {
+        const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
+        const std::uint64_t stops = digitStops(a);
         const unsigned n = stops == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(stops)) / 8;
         if (n == 0) return p;
         if (d.held + n > static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) break;
