@@ -62,6 +62,13 @@ constexpr unsigned JSON_STRICT_MAX_DEPTH = 1024;
 // failure).
 unsigned long long characterOffset(const lex::LexSource& source);
 
+namespace detail {
+// Sets of node types as bit masks, for the accessors' tests.
+constexpr unsigned long long nodeBit(signed char type) { return 1ULL << (type - JSON_NODE_ERROR); }
+constexpr unsigned long long TEXT_NODES =
+    nodeBit(JSON_NODE_ERROR) | nodeBit(JSON_NODE_VALUE) | nodeBit(JSON_NODE_FIELD) | nodeBit(JSON_NODE_VALUE_PART);
+}  // namespace detail
+
 class JsonReader {
 public:
     signed char nodeType;
@@ -139,20 +146,15 @@ public:
     // Whether value() has text: a value, a field name, a chunk, the end of a
     // chunked number or literal, or an error message.
     bool hasValue() const {
-        if (nodeType == JSON_NODE_VALUE) return true;  // the commonest node, first
-        switch (nodeType) {
-            case JSON_NODE_ERROR:
-            case JSON_NODE_VALUE:
-            case JSON_NODE_FIELD:
-            case JSON_NODE_VALUE_PART: return true;
-            case JSON_NODE_END_VALUE_PART:
-                // A number or literal ends with its last chunk of text (null
-                // included, or its last letters would be lost); a string with
-                // nothing.
-                return valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER ||
-                       valueType == JSON_TYPE_BOOLEAN || valueType == JSON_TYPE_NULL || lastError != 0;
-            default: return lastError != 0;
-        }
+        // PERF NOTE: one bit test for the nodes that always have text.
+        if (isNodeOf(detail::TEXT_NODES)) return true;
+        // A number or literal ends with its last chunk of text (null
+        // included, or its last letters would be lost); a string with
+        // nothing.
+        if (nodeType == JSON_NODE_END_VALUE_PART && valueType != JSON_TYPE_STRING &&
+            static_cast<unsigned char>(valueType) <= static_cast<unsigned char>(JSON_TYPE_BOOLEAN))
+            return true;
+        return lastError != 0;
     }
     // The current node's text (capture buffer), or null; its length is the
     // source's captureSize(). Invalidated by the next call that reads,
@@ -174,8 +176,9 @@ public:
     // number's node (a chunked number's too, whose value comes with its end
     // node), no error recorded.
     bool holdsNumber() const {
-        return (valueType == JSON_TYPE_REAL || valueType == JSON_TYPE_INTEGER) && lastError == 0 &&
-               hasValue();
+        // JSON_TYPE_REAL and JSON_TYPE_INTEGER differ in their lowest bit.
+        return (valueType & ~1) == JSON_TYPE_REAL && lastError == 0 &&
+               isNodeOf(detail::TEXT_NODES | detail::nodeBit(JSON_NODE_END_VALUE_PART));
     }
     // Whether the current value is the literal true.
     bool booleanValue() const {
@@ -298,6 +301,11 @@ public:
     // One step of extract(); `nested` as for parseSubtreeImpl. Below the top
     // a scalar where `x` goes deeper is a missing path: passed over, true.
     bool extractImpl(mem::MemoryPool& pool, JsonExtractor& x, bool nested);
+
+private:
+    bool isNodeOf(unsigned long long types) const {
+        return (types >> (static_cast<unsigned>(nodeType - JSON_NODE_ERROR) & 63U) & 1U) != 0;
+    }
 };
 
 }  // namespace json
