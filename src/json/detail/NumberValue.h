@@ -1,6 +1,8 @@
 // A finished number's value, from the decimal lexNumber leaves.
 #pragma once
 
+#include <fast_float/fast_float.h>
+
 #include "json/JsonLexState.h"
 #include "lex/LexSource.h"
 
@@ -67,6 +69,29 @@ inline bool takeShortFraction(
         s.integer = magnitude;
     }
     s.real = value;
+    return true;
+}
+
+// The Eisel-Lemire method for a plain fraction of more digits than Clinger's
+// path takes (w past 2^53, power from -22 to -1): the value and integer
+// form where the method settles the double and its magnitude is below
+// 2^53; false, with nothing written, elsewhere (completeBeyondClinger's
+// then). PERF NOTE: in line, as the commonest real of coordinate data
+// (seventeen significant digits) has it.
+inline bool takeLongFraction(
+    JsonLexState& s, unsigned long long w, long long power, bool negative, bool truncated) {
+    if (power >= 0 || power < -22 || truncated) return false;
+    const fast_float::adjusted_mantissa am =
+        fast_float::compute_float<fast_float::binary_format<double>>(power, w);
+    if (am.power2 < 0) return false;  // undecided
+    double magnitude = 0.0;
+    fast_float::to_float(false, am, magnitude);
+    if (!(magnitude < static_cast<double>(EXACT_INTEGER_LIMIT))) return false;
+    const auto k = static_cast<unsigned>(-power);
+    // Below one for k past 19.
+    const auto whole = k > 19 ? 0 : static_cast<long long>(truncatedBelowLimit(w, k, magnitude));
+    s.integer = negative ? -whole : whole;
+    s.real = negative ? -magnitude : magnitude;
     return true;
 }
 
