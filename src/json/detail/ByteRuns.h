@@ -33,6 +33,13 @@ constexpr ByteTable byteTable(const char* chars, bool complement) {
 // return, and the quote that ends it. undecorate refuses them.
 inline bool endsString(int c) { return c == 0 || c == '\n' || c == '\r' || c == '"'; }
 
+// The bytes that end a value in place of whitespace: a comma or a closing
+// bracket. PERF NOTE: one look-up, not three compares.
+inline bool endsValue(unsigned c) {
+    static constexpr ByteTable table = byteTable(",]}", false);
+    return c < 256 && table.member[c];
+}
+
 // JSON whitespace.
 struct WhiteSpaceBytes {
     static bool in(unsigned char c) {

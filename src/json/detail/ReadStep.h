@@ -430,7 +430,7 @@ inline InPlaceStep numberChunkInPlace(JsonReader& r, const char** cursor, const 
         return InPlaceStep::REFUSED;
     auto after = stoppedAt(w, taken);
     const bool full = run == NumberRun::FULL;
-    if (!full && (!after.passWhiteSpace() || (after.ch() != ',' && after.ch() != ']' && after.ch() != '}')))
+    if (!full && (!after.passWhiteSpace() || !endsValue(static_cast<unsigned>(after.ch()))))
         return InPlaceStep::REFUSED;
     putNumberChunk(w, after, r, st, bytes, length, taken, full);
     r.laterChunk = !first;
@@ -486,7 +486,7 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
     r.lastError = 0;
     JsonLexState& st = r.lexState;
     n.writeTo(st);
-    if (c != ',' && c != ']' && c != '}') {
+    if (!endsValue(c)) {
         r.valueType = JSON_TYPE_INTEGER;
         return InPlaceStep::SCALAR;
     }
@@ -534,7 +534,7 @@ inline InPlaceStep takeLiteralNode(const Walker& w, JsonReader& r, int c) {
     r.lastError = 0;
     endLiteral(r.lexState, f);
     r.valueType = c == 'n' ? JSON_TYPE_NULL : JSON_TYPE_BOOLEAN;
-    if (after != ',' && after != ']' && after != '}') return InPlaceStep::SCALAR;
+    if (!endsValue(after)) return InPlaceStep::SCALAR;
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
 }
