@@ -390,10 +390,15 @@ struct ScannedNumber {
 
     // The lexer's state as lexNumber leaves it once the number has ended.
     void writeTo(JsonLexState& st) const {
-        st.step = step & 0x0F;
-        st.status = notation == JSON_NOTATION_PLAIN ? JSON_LEX_INTEGER : JSON_LEX_REAL;
-        st.negative = negative;
-        st.overflow = 0;
+        // PERF NOTE: the bit fields put together in a register and stored
+        // as their byte at once: merged into the byte in memory one by one
+        // they were read back right after being stored, which stalls.
+        JsonLexState head{};
+        head.step = step & 0x0F;
+        head.status = notation == JSON_NOTATION_PLAIN ? JSON_LEX_INTEGER : JSON_LEX_REAL;
+        head.negative = negative;
+        static_assert(offsetof(JsonLexState, notation) == 1, "the bit fields fill the first byte");
+        std::memcpy(&st, &head, 1);
         st.notation = notation;
         st.truncated = decimal.truncated;
         st.exponent = exponent;
