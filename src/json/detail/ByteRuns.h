@@ -242,7 +242,8 @@ __attribute__((no_sanitize_address)) std::size_t copyRunOf(
 inline void passWhiteSpace(lex::LexSource& s) {
     const char** cursor;
     const char* end;
-    while (s.ch >= 0 && s.ch < 0x80 && WhiteSpaceBytes::in(static_cast<unsigned char>(s.ch))) {
+    // No whitespace is above the space.
+    while (static_cast<unsigned>(s.ch) <= ' ' && WhiteSpaceBytes::in(static_cast<unsigned char>(s.ch))) {
         // A single whitespace character (after ":" or ",") is the common
         // case; the search is for longer runs.
         if (s.inputBytes(cursor, end) && (end == nullptr || *cursor != end) &&

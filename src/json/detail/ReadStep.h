@@ -80,9 +80,10 @@ public:
         return true;
     }
 
-    // passWhiteSpace(), as far as the bytes held and ASCII go.
+    // passWhiteSpace(), as far as the bytes held and ASCII go. PERF NOTE:
+    // no whitespace is above the space, and most characters are.
     bool passWhiteSpace() {
-        while (WhiteSpaceBytes::in(static_cast<unsigned char>(ch_))) {
+        while (ch_ <= ' ' && WhiteSpaceBytes::in(static_cast<unsigned char>(ch_))) {
             if (held(next_) && WhiteSpaceBytes::in(static_cast<unsigned char>(*next_))) {
                 const std::size_t n = runLength<WhiteSpaceBytes>(next_, end_, ~std::size_t{0} >> 1);
                 next_ += n;
