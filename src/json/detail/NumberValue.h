@@ -95,6 +95,17 @@ inline bool takeLongFraction(
     return true;
 }
 
+// An integer within int64, the commonest number: its value and integer form
+// from the decimal's parts; false, with nothing written, for any other.
+inline bool takePlainInteger(
+    JsonLexState& s, unsigned char notation, long long scale, unsigned long long w, bool negative) {
+    if (notation != JSON_NOTATION_PLAIN || scale != 0 || w > (1ULL << 63) - 1) return false;
+    const auto value = static_cast<long long>(w);
+    s.integer = negative ? -value : value;
+    s.real = negative ? -static_cast<double>(value) : static_cast<double>(value);
+    return true;
+}
+
 // completeRealValue for a decimal Clinger's fast path does not take (or
 // zero), `power` its power of ten: w × 10^power.
 bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* whole);
@@ -114,12 +125,7 @@ bool completeRealValue(JsonLexState& s, lex::LexSource* whole);
 // PERF NOTE: an integer within int64, the commonest number, in line; the
 // conversion to double rounds to nearest, as strtod does.
 inline bool completeNumberValue(JsonLexState& s, lex::LexSource* whole) {
-    if (s.notation == JSON_NOTATION_PLAIN && s.scale == 0 && s.significand <= (1ULL << 63) - 1) {
-        const auto value = static_cast<long long>(s.significand);
-        s.integer = s.negative ? -value : value;
-        s.real = s.negative ? -static_cast<double>(value) : static_cast<double>(value);
-        return false;
-    }
+    if (takePlainInteger(s, s.notation, s.scale, s.significand, s.negative != 0)) return false;
     return completeRealValue(s, whole);
 }
 

@@ -494,8 +494,10 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
     // PERF NOTE: a plain fraction's value from the scan's registers, its
     // power of ten the scale; past Clinger's path, straight to the rest.
     const InPlaceDecimal& d = n.decimal;
-    if (n.notation != JSON_NOTATION_FRACTION) {
-        r.valueType = completeNumberValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+    if (takePlainInteger(st, n.notation, d.scale, d.significand, n.negative)) {
+        r.valueType = JSON_TYPE_INTEGER;
+    } else if (n.notation != JSON_NOTATION_FRACTION) {
+        r.valueType = completeRealValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     } else if (takeShortFraction(st, d.significand, d.scale, n.negative, d.truncated != 0) ||
                takeLongFraction(st, d.significand, d.scale, n.negative, d.truncated != 0)) {
         r.valueType = JSON_TYPE_REAL;
