@@ -326,11 +326,12 @@ inline std::uint64_t leadingDigitValues(std::uint64_t a, unsigned n) {
 // after the point; their end returned (`p` where there is none).
 // PERF NOTE: sixteen bytes in one go where they are held, both halves
 // found and valued side by side; what is left eight bytes at a time; in
-// both while the significand has room for all of the digits. A
-// fraction's leading zeros after a zero integer part are add's to pass.
+// both while the significand has room for all of the digits. A fraction's
+// zeros before its first significant digit are the caller's to pass: they
+// only move the scale.
 template <class Bytes, bool Fraction>
 inline const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& d) {
-    if ((!Fraction || d.held != 0) && Bytes::template holds<16>(p, end)) {
+    if (Bytes::template holds<16>(p, end)) {
         const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
         const std::uint64_t b = loadEight(p + 8) - 0x3030303030303030ULL;
         const std::uint64_t stopsA = digitStops(a);
@@ -362,7 +363,7 @@ inline const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& 
             p += 16;
         }
     }
-    while ((!Fraction || d.held != 0) && Bytes::template holds<8>(p, end)) {
+    while (Bytes::template holds<8>(p, end)) {
         const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
         const std::uint64_t stops = digitStops(a);
         const unsigned n = stops == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(stops)) / 8;
@@ -438,7 +439,17 @@ inline const char* scanNumber(unsigned lead, const char* p, const char* end, Sca
     }
     unsigned c = Bytes::at(p, end);
     if (c == '.') {
-        const char* const q = takeDigitRun<Bytes, true>(++p, end, d);
+        const char* q = ++p;
+        // PERF NOTE: after a zero integer part, the zeros before the first
+        // significant digit only move the scale; the digits from there on
+        // are taken as any others.
+        if (d.held == 0) {
+            while (Bytes::at(q, end) == '0') {
+                ++q;
+                --d.scale;
+            }
+        }
+        q = takeDigitRun<Bytes, true>(q, end, d);
         if (q == p) return nullptr;
         p = q;
         n.notation = JSON_NOTATION_FRACTION;
