@@ -65,8 +65,8 @@ unsigned long long characterOffset(const lex::LexSource& source);
 namespace detail {
 // Sets of node types as bit masks, for the accessors' tests.
 constexpr unsigned long long nodeBit(signed char type) { return 1ULL << (type - JSON_NODE_ERROR); }
-constexpr unsigned long long TEXT_NODES =
-    nodeBit(JSON_NODE_ERROR) | nodeBit(JSON_NODE_VALUE) | nodeBit(JSON_NODE_FIELD) | nodeBit(JSON_NODE_VALUE_PART);
+constexpr unsigned long long TEXT_NODES = nodeBit(JSON_NODE_ERROR) | nodeBit(JSON_NODE_VALUE) |
+                                          nodeBit(JSON_NODE_FIELD) | nodeBit(JSON_NODE_VALUE_PART);
 }  // namespace detail
 
 class JsonReader {

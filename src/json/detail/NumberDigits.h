@@ -356,8 +356,8 @@ inline const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& 
             }
         } else if (d.held + 16 <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
             // Sixteen digits and maybe more: the rest as below.
-            d.significand = (d.significand * 100000000ULL + eightDigitValues(a)) * 100000000ULL +
-                            eightDigitValues(b);
+            d.significand =
+                (d.significand * 100000000ULL + eightDigitValues(a)) * 100000000ULL + eightDigitValues(b);
             d.held += 16;
             if (Fraction) d.scale -= 16;
             p += 16;

@@ -498,8 +498,9 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
         r.valueType = JSON_TYPE_INTEGER;
     } else if (n.notation != JSON_NOTATION_FRACTION) {
         r.valueType = completeRealValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
-    } else if (takeShortFraction(st, d.significand, d.scale, n.negative, d.truncated != 0) ||
-               takeLongFraction(st, d.significand, d.scale, n.negative, d.truncated != 0)) {
+    } else if (
+        takeShortFraction(st, d.significand, d.scale, n.negative, d.truncated != 0) ||
+        takeLongFraction(st, d.significand, d.scale, n.negative, d.truncated != 0)) {
         r.valueType = JSON_TYPE_REAL;
     } else {
         r.valueType = completeBeyondClinger(st, d.scale, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
