@@ -610,6 +610,18 @@ inline bool takeOpening(Walker& w, JsonReader& r, bool object) {
     return true;
 }
 
+// A closing bracket (current) and the whitespace after it: the container's
+// end node, as the general path gives it; REFUSED, changing nothing, where
+// the bytes held end first.
+template <class Walker>
+inline InPlaceStep takeClosing(Walker& w, JsonReader& r, bool object) {
+    if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
+    w.commit();
+    r.lastError = 0;
+    closedContainer(r, object);
+    return InPlaceStep::DONE;
+}
+
 // A chunk's characters into `bytes` (room for `capacity`), as
 // readValuePart captures them from the character the buffer refused last
 // (current) on: how the run ended (see takeStringRun, bounded), with `p`
@@ -769,19 +781,15 @@ inline InPlaceStep readStepOver(
                 if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
                 break;
             }
-            if (w.ch() != ']' && w.ch() != '}') break;
-            [[fallthrough]];
+            if (w.ch() == ']' || w.ch() == '}') return takeClosing(w, r, w.ch() == '}');
+            break;
         case JSON_NODE_ARRAY:
         case JSON_NODE_OBJECT: {
             const int c = w.ch();
             if (c == ']' || c == '}') {
-                if (r.nodeType == JSON_NODE_ARRAY ? c != ']' : r.nodeType == JSON_NODE_OBJECT && c != '}')
-                    return InPlaceStep::REFUSED;
-                if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
-                w.commit();
-                r.lastError = 0;
-                closedContainer(r, c == '}');
-                return InPlaceStep::DONE;
+                // An empty container closes with its own kind of bracket.
+                if ((c == '}') != (r.nodeType == JSON_NODE_OBJECT)) return InPlaceStep::REFUSED;
+                return takeClosing(w, r, c == '}');
             }
             if (r.nodeType == JSON_NODE_OBJECT) {
                 if (c != '"') return InPlaceStep::REFUSED;
