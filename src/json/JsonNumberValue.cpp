@@ -134,9 +134,7 @@ bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* who
 
 bool completeRealValue(JsonLexState& s, lex::LexSource* whole) {
     const unsigned long long w = s.significand;
-    // Far inside int64 however the parts add up.
-    const long long written = s.exponent;
-    const long long power = s.scale + (s.notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written);
+    const long long power = decimalPower(s.scale, s.exponent, s.notation);
     // PERF NOTE: Clinger's fast path here; everything else in a call that
     // keeps this function small.
     if (takeShortFraction(s, w, power, s.negative != 0, s.truncated != 0)) return true;

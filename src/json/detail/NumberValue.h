@@ -72,15 +72,16 @@ inline bool takeShortFraction(
     return true;
 }
 
-// The Eisel-Lemire method for a plain fraction of more digits than Clinger's
-// path takes (w past 2^53, power from -22 to -1): the value and integer
-// form where the method settles the double and its magnitude is below
-// 2^53; false, with nothing written, elsewhere (completeBeyondClinger's
-// then). PERF NOTE: in line, as the commonest real of coordinate data
-// (seventeen significant digits) has it.
-inline bool takeLongFraction(
+// The Eisel-Lemire method for a decimal past Clinger's path with a power
+// from -342 to -1 (more than 2^53 units, as the seventeen significant
+// digits of most coordinates have, or a power below -22): the value and
+// integer form where the method settles the double and its magnitude is
+// below 2^53; false, with nothing written, elsewhere (completeBeyondClinger's
+// then). PERF NOTE: in line, for the commonest reals of coordinate data and
+// of scientific notation.
+inline bool takeEiselLemire(
     JsonLexState& s, unsigned long long w, long long power, bool negative, bool truncated) {
-    if (power >= 0 || power < -22 || truncated) return false;
+    if (power >= 0 || power < -342 || truncated) return false;
     const fast_float::adjusted_mantissa am =
         fast_float::compute_float<fast_float::binary_format<double>>(power, w);
     if (am.power2 < 0) return false;  // undecided
@@ -88,11 +89,18 @@ inline bool takeLongFraction(
     fast_float::to_float(false, am, magnitude);
     if (!(magnitude < static_cast<double>(EXACT_INTEGER_LIMIT))) return false;
     const auto k = static_cast<unsigned>(-power);
-    // Below one for k past 19.
+    // Below one for k past 19: w has at most 19 digits.
     const auto whole = k > 19 ? 0 : static_cast<long long>(truncatedBelowLimit(w, k, magnitude));
     s.integer = negative ? -whole : whole;
     s.real = negative ? -magnitude : magnitude;
     return true;
+}
+
+// The power of ten of a decimal's significand: its scale and the written
+// exponent with its sign. Far inside int64 however the parts add up.
+inline long long decimalPower(long long scale, unsigned exponent, unsigned char notation) {
+    const long long written = exponent;
+    return scale + (notation == JSON_NOTATION_NEGATIVE_EXPONENT ? -written : written);
 }
 
 // An integer within int64, the commonest number: its value and integer form

@@ -491,19 +491,20 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
         r.valueType = JSON_TYPE_INTEGER;
         return InPlaceStep::SCALAR;
     }
-    // PERF NOTE: a plain fraction's value from the scan's registers, its
-    // power of ten the scale; past Clinger's path, straight to the rest.
+    // PERF NOTE: the value from the scan's registers: an integer, else
+    // Clinger's path, else Eisel-Lemire in line, else the rest out of line.
     const InPlaceDecimal& d = n.decimal;
     if (takePlainInteger(st, n.notation, d.scale, d.significand, n.negative)) {
         r.valueType = JSON_TYPE_INTEGER;
-    } else if (n.notation != JSON_NOTATION_FRACTION) {
-        r.valueType = completeRealValue(st, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
-    } else if (
-        takeShortFraction(st, d.significand, d.scale, n.negative, d.truncated != 0) ||
-        takeLongFraction(st, d.significand, d.scale, n.negative, d.truncated != 0)) {
+        r.nodeType = JSON_NODE_VALUE;
+        return InPlaceStep::DONE;
+    }
+    const long long power = decimalPower(d.scale, n.exponent, n.notation);
+    if (takeShortFraction(st, d.significand, power, n.negative, d.truncated != 0) ||
+        takeEiselLemire(st, d.significand, power, n.negative, d.truncated != 0)) {
         r.valueType = JSON_TYPE_REAL;
     } else {
-        r.valueType = completeBeyondClinger(st, d.scale, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+        r.valueType = completeBeyondClinger(st, power, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
     }
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
