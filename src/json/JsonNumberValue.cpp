@@ -133,12 +133,13 @@ bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* who
 }
 
 bool completeRealValue(JsonLexState& s, lex::LexSource* whole) {
-    const unsigned long long w = s.significand;
-    const long long power = decimalPower(s.scale, s.exponent, s.notation);
-    // PERF NOTE: Clinger's fast path here; everything else in a call that
-    // keeps this function small.
-    if (takeShortFraction(s, w, power, s.negative != 0, s.truncated != 0)) return true;
-    return completeBeyondClinger(s, power, whole);
+    return completeDecimal(
+        s,
+        s.significand,
+        decimalPower(s.scale, s.exponent, s.notation),
+        s.negative != 0,
+        s.truncated != 0,
+        whole);
 }
 
 }  // namespace detail

@@ -262,14 +262,9 @@ struct InPlaceDecimal {
     unsigned char truncated = 0;
 
     // The digits [p, q); `fraction` moves the scale down for each digit
-    // taken, while an integer digit past the 19th moves it up.
+    // taken, while an integer digit past the 19th moves it up. A fraction's
+    // zeros before its first significant digit are the caller's to pass.
     void add(const char* p, const char* q, bool fraction) {
-        if (held == 0 && fraction) {
-            while (p != q && *p == '0') {
-                ++p;
-                --scale;
-            }
-        }
         const auto n = static_cast<unsigned>(q - p);
         const unsigned take = n < JSON_SIGNIFICAND_DIGITS - held ? n : JSON_SIGNIFICAND_DIGITS - held;
         const char* const stop = p + take;

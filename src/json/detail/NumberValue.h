@@ -118,6 +118,22 @@ inline bool takePlainInteger(
 // zero), `power` its power of ten: w × 10^power.
 bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* whole);
 
+// The value and integer form of w × 10^power (`negative` its sign,
+// `truncated` whether digits were dropped after w), and whether it is a
+// real: Clinger's path, else Eisel-Lemire, in line; the rest in a call.
+inline bool completeDecimal(
+    JsonLexState& s,
+    unsigned long long w,
+    long long power,
+    bool negative,
+    bool truncated,
+    lex::LexSource* whole) {
+    if (takeShortFraction(s, w, power, negative, truncated) ||
+        takeEiselLemire(s, w, power, negative, truncated))
+        return true;
+    return completeBeyondClinger(s, power, whole);
+}
+
 // completeNumberValue for every number but an integer within int64.
 bool completeRealValue(JsonLexState& s, lex::LexSource* whole);
 

@@ -491,20 +491,16 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
         r.valueType = JSON_TYPE_INTEGER;
         return InPlaceStep::SCALAR;
     }
-    // PERF NOTE: the value from the scan's registers: an integer, else
-    // Clinger's path, else Eisel-Lemire in line, else the rest out of line.
+    // PERF NOTE: the value from the scan's registers, as
+    // completeNumberValue takes it from the lexer's state.
     const InPlaceDecimal& d = n.decimal;
     if (takePlainInteger(st, n.notation, d.scale, d.significand, n.negative)) {
         r.valueType = JSON_TYPE_INTEGER;
-        r.nodeType = JSON_NODE_VALUE;
-        return InPlaceStep::DONE;
-    }
-    const long long power = decimalPower(d.scale, n.exponent, n.notation);
-    if (takeShortFraction(st, d.significand, power, n.negative, d.truncated != 0) ||
-        takeEiselLemire(st, d.significand, power, n.negative, d.truncated != 0)) {
-        r.valueType = JSON_TYPE_REAL;
     } else {
-        r.valueType = completeBeyondClinger(st, power, &s) ? JSON_TYPE_REAL : JSON_TYPE_INTEGER;
+        const long long power = decimalPower(d.scale, n.exponent, n.notation);
+        r.valueType = completeDecimal(st, d.significand, power, n.negative, d.truncated != 0, &s)
+                          ? JSON_TYPE_REAL
+                          : JSON_TYPE_INTEGER;
     }
     r.nodeType = JSON_NODE_VALUE;
     return InPlaceStep::DONE;
