@@ -338,13 +338,14 @@ Answer extractRoot(lex::LexSource& source) {
 
 // --- the any-shape queries ---------------------------------------------------
 
-std::string_view captured(const lex::LexSource& source, const json::JsonReader& reader) {
+[[gnu::always_inline]] inline std::string_view captured(
+    const lex::LexSource& source, const json::JsonReader& reader) {
     return std::string_view(reader.value(), source.capturedSize());
 }
 
 // The scalar value the reader stands on (or ends, after chunks), numbers
-// converted.
-void tallyScalar(const json::JsonReader& reader, const lex::LexSource& source, ValueTally& t) {
+// converted. In the read loop, as a handler's calls are in a push parser's.
+[[gnu::always_inline]] inline void tallyScalar(const json::JsonReader& reader, const lex::LexSource& source, ValueTally& t) {
     switch (reader.valueType) {
         case json::JSON_TYPE_STRING: t.string(captured(source, reader)); break;
         case json::JSON_TYPE_INTEGER: t.integer(reader.integerValue()); break;
