@@ -310,54 +310,87 @@ inline std::uint64_t digitStops(std::uint64_t a) {
     return (a | (a + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
 }
 
-// The value of the first `n` (0 to 7) digit values in `a`.
-inline std::uint64_t leadingDigitValues(std::uint64_t a, unsigned n) {
-    // Two shifts, so that no digit (n = 0) shifts them all out at once.
-    return eightDigitValues(((a & ((1ULL << (8 * n)) - 1)) << (56 - 8 * n)) << 8);
+#if defined(__SSE2__)
+// The sixteen bytes from `p` less '0' each, exempt as loadEight is.
+__attribute__((no_sanitize_address)) inline __m128i loadSixteen(const char* p) {
+    return _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
 }
+
+// The length of the run of digit values (0 to 9) that starts `v`: 0 to 16.
+inline unsigned leadingDigitCount(__m128i v) {
+    const __m128i over = _mm_subs_epu8(v, _mm_set1_epi8(9));  // 0 for a digit
+    const auto digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())));
+    return static_cast<unsigned>(__builtin_ctz(~digits));
+}
+
+// The inverse of an odd number modulo 2^64 (Newton's iteration, each step
+// doubling the bits that are right; an odd number is its own inverse
+// modulo 8).
+constexpr std::uint64_t inverseModulo64(std::uint64_t a) {
+    std::uint64_t x = a;
+    for (int i = 0; i < 5; ++i)
+        x *= 2 - a * x;
+    return x;
+}
+
+struct InversePowersOfFive {
+    std::uint64_t at[16];
+    constexpr InversePowersOfFive() : at{} {
+        std::uint64_t power = 1;
+        for (auto& inverse : at) {
+            inverse = inverseModulo64(power);
+            power *= 5;
+        }
+    }
+};
+
+// The value of the first `n` (1 to 16) digit values in `v`.
+// PERF NOTE: the digits after them cleared, all sixteen are valued in the
+// vector (pairs, fours, eights) to the run's value times 10^(16 - n), which
+// is then divided exactly: by 2^(16 - n) with a shift, by 5^(16 - n) with
+// a multiplication by its inverse modulo 2^64.
+inline std::uint64_t leadingDigitsValue(__m128i v, unsigned n) {
+    alignas(16) static constexpr unsigned char keep[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    static constexpr InversePowersOfFive inverses{};
+    v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16 - n)));
+    // Each 16-bit lane holds two digits, the first in its low byte.
+    const __m128i pairs = _mm_add_epi16(
+        _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)), _mm_srli_epi16(v, 8));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));  // 10000, 1
+    const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+    const std::uint64_t scaled = (both & 0xFFFFFFFFu) * 100000000ULL + (both >> 32);
+    const unsigned zeros = 16 - n;
+    return (scaled >> zeros) * inverses.at[zeros];
+}
+#endif
 
 // The digits from `p` added to `d` as InPlaceDecimal::add adds them (the
 // same decimal), an integer part's after its first digit, a fraction's
 // after the point; their end returned (`p` where there is none).
-// PERF NOTE: sixteen bytes in one go where they are held, both halves
-// found and valued side by side; what is left eight bytes at a time; in
-// both while the significand has room for all of the digits. A fraction's
+// PERF NOTE: sixteen bytes in one go where they are held (in the vector),
+// what is left eight bytes at a time; in both while the significand has
+// room for all of the digits. A fraction's
 // zeros before its first significant digit are the caller's to pass: they
 // only move the scale.
 template <class Bytes, bool Fraction>
 inline const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& d) {
+#if defined(__SSE2__)
     if (Bytes::template holds<16>(p, end)) {
-        const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
-        const std::uint64_t b = loadEight(p + 8) - 0x3030303030303030ULL;
-        const std::uint64_t stopsA = digitStops(a);
-        const std::uint64_t stopsB = digitStops(b);
-        if (stopsA != 0) {
-            const auto n = static_cast<unsigned>(__builtin_ctzll(stopsA)) / 8;
-            if (n == 0) return p;
-            if (d.held + n <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
-                d.significand = d.significand * POWERS_OF_TEN[n] + leadingDigitValues(a, n);
-                d.held += n;
-                if (Fraction) d.scale -= n;
-                return p + n;
-            }
-        } else if (stopsB != 0) {
-            const auto m = static_cast<unsigned>(__builtin_ctzll(stopsB)) / 8;
-            if (d.held + 8 + m <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
-                d.significand = (d.significand * 100000000ULL + eightDigitValues(a)) * POWERS_OF_TEN[m] +
-                                leadingDigitValues(b, m);
-                d.held += 8 + m;
-                if (Fraction) d.scale -= 8 + m;
-                return p + 8 + m;
-            }
-        } else if (d.held + 16 <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
+        const __m128i v = loadSixteen(p);
+        const unsigned n = leadingDigitCount(v);
+        if (n == 0) return p;
+        if (d.held + n <= static_cast<unsigned>(JSON_SIGNIFICAND_DIGITS)) {
+            d.significand = d.significand * POWERS_OF_TEN[n] + leadingDigitsValue(v, n);
+            d.held += n;
+            if (Fraction) d.scale -= static_cast<long long>(n);
+            p += n;
             // Sixteen digits and maybe more: the rest as below.
-            d.significand =
-                (d.significand * 100000000ULL + eightDigitValues(a)) * 100000000ULL + eightDigitValues(b);
-            d.held += 16;
-            if (Fraction) d.scale -= 16;
-            p += 16;
+            if (n < 16) return p;
         }
     }
+#endif
     while (Bytes::template holds<8>(p, end)) {
         const std::uint64_t a = loadEight(p) - 0x3030303030303030ULL;
         const std::uint64_t stops = digitStops(a);
