@@ -345,7 +345,8 @@ Answer extractRoot(lex::LexSource& source) {
 
 // The scalar value the reader stands on (or ends, after chunks), numbers
 // converted. In the read loop, as a handler's calls are in a push parser's.
-[[gnu::always_inline]] inline void tallyScalar(const json::JsonReader& reader, const lex::LexSource& source, ValueTally& t) {
+[[gnu::always_inline]] inline void tallyScalar(
+    const json::JsonReader& reader, const lex::LexSource& source, ValueTally& t) {
     switch (reader.valueType) {
         case json::JSON_TYPE_STRING: t.string(captured(source, reader)); break;
         case json::JSON_TYPE_INTEGER: t.integer(reader.integerValue()); break;
