@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "StepInline.h"
 #include "lex/LexSource.h"
 
 #if defined(__SSE2__)
@@ -210,7 +211,7 @@ __attribute__((no_sanitize_address)) inline void copyShortRun(char* out, const c
 // ends inside the next block, that block is searched too and copied in
 // part (a run that fills the buffer: a chunk of a long string).
 template <class Kind>
-__attribute__((no_sanitize_address)) std::size_t copyRunOf(
+__attribute__((no_sanitize_address)) PULLJSON_STEP_INLINE std::size_t copyRunOf(
     char* out, const char* p, const char* end, std::size_t limit, bool lastInPart = false) {
     std::size_t n = 0;
 #if defined(__SSE2__)

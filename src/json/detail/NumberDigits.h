@@ -9,6 +9,7 @@
 #include "ByteRuns.h"
 #include "InPlaceToken.h"
 #include "NumberValue.h"
+#include "StepInline.h"
 #include "json/JsonLexState.h"
 #include "lex/LexSource.h"
 
@@ -349,7 +350,7 @@ struct InversePowersOfFive {
 // vector (pairs, fours, eights) to the run's value times 10^(16 - n), which
 // is then divided exactly: by 2^(16 - n) with a shift, by 5^(16 - n) with
 // a multiplication by its inverse modulo 2^64.
-inline std::uint64_t leadingDigitsValue(__m128i v, unsigned n) {
+PULLJSON_STEP_INLINE std::uint64_t leadingDigitsValue(__m128i v, unsigned n) {
     alignas(16) static constexpr unsigned char keep[32] = {
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     static constexpr InversePowersOfFive inverses{};
@@ -376,7 +377,7 @@ inline std::uint64_t leadingDigitsValue(__m128i v, unsigned n) {
 // zeros before its first significant digit are the caller's to pass: they
 // only move the scale.
 template <class Bytes, bool Fraction>
-inline const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& d) {
+PULLJSON_STEP_INLINE const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& d) {
 #if defined(__SSE2__)
     if (Bytes::template holds<16>(p, end)) {
         const __m128i v = loadSixteen(p);
@@ -443,7 +444,7 @@ struct ScannedNumber {
 // byte is not judged: it may be one the source does not hold (0 by
 // `Bytes::at`).
 template <class Bytes>
-inline const char* scanNumber(unsigned lead, const char* p, const char* end, ScannedNumber& n) {
+PULLJSON_STEP_INLINE const char* scanNumber(unsigned lead, const char* p, const char* end, ScannedNumber& n) {
     InPlaceDecimal& d = n.decimal;
     n.negative = lead == '-';
     // The integer part: a lone zero, or a digit other than zero and a run.

@@ -3,6 +3,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "StepInline.h"
 #include "json/JsonLexState.h"
 #include "lex/LexSource.h"
 
@@ -55,7 +56,7 @@ inline unsigned long long truncatedBelowLimit(unsigned long long w, unsigned k, 
 // exact doubles and a division, so one rounding. Sets the value and integer
 // form where it applies (no digit dropped, w from 1 to 2^53, power from
 // -22 to -1); false, with nothing written, elsewhere.
-inline bool takeShortFraction(
+PULLJSON_STEP_INLINE bool takeShortFraction(
     JsonLexState& s, unsigned long long w, long long power, bool negative, bool truncated) {
     if (power >= 0 || power < -22 || w - 1 >= EXACT_INTEGER_LIMIT || truncated) return false;
     const auto k = static_cast<unsigned>(-power);
@@ -79,7 +80,7 @@ inline bool takeShortFraction(
 // below 2^53; false, with nothing written, elsewhere (completeBeyondClinger's
 // then). PERF NOTE: in line, for the commonest reals of coordinate data and
 // of scientific notation.
-inline bool takeEiselLemire(
+PULLJSON_STEP_INLINE bool takeEiselLemire(
     JsonLexState& s, unsigned long long w, long long power, bool negative, bool truncated) {
     if (power >= 0 || power < -342 || truncated) return false;
     const fast_float::adjusted_mantissa am =
@@ -121,7 +122,7 @@ bool completeBeyondClinger(JsonLexState& s, long long power, lex::LexSource* who
 // The value and integer form of w × 10^power (`negative` its sign,
 // `truncated` whether digits were dropped after w), and whether it is a
 // real: Clinger's path, else Eisel-Lemire, in line; the rest in a call.
-inline bool completeDecimal(
+PULLJSON_STEP_INLINE bool completeDecimal(
     JsonLexState& s,
     unsigned long long w,
     long long power,

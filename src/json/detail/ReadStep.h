@@ -18,6 +18,7 @@
 #include "NumberDigits.h"
 #include "NumberValue.h"
 #include "ReaderSteps.h"
+#include "StepInline.h"
 #include "StrictGrammar.h"
 #include "json/JsonReader.h"
 #include "lex/detail/Utf8Lead.h"
@@ -82,7 +83,7 @@ public:
 
     // passWhiteSpace(), as far as the bytes held and ASCII go. PERF NOTE:
     // no whitespace is above the space, and most characters are.
-    bool passWhiteSpace() {
+    PULLJSON_STEP_INLINE bool passWhiteSpace() {
         while (ch_ <= ' ' && WhiteSpaceBytes::in(static_cast<unsigned char>(ch_))) {
             if (held(next_) && WhiteSpaceBytes::in(static_cast<unsigned char>(*next_))) {
                 const std::size_t n = runLength<WhiteSpaceBytes>(next_, end_, ~std::size_t{0} >> 1);
@@ -237,7 +238,7 @@ inline int sequenceAt(const Walker& w, const char* p, int& cp) {
 // unpaired escape, ill-formed UTF-8, a line end or NUL, and the end of the
 // bytes held. Only the buffer's bytes are written.
 template <class Walker, class Bytes = PlainStringBytes>
-inline StringRun takeStringRun(
+PULLJSON_STEP_INLINE StringRun takeStringRun(
     const Walker& w,
     const char*& p,
     char* bytes,
@@ -456,7 +457,7 @@ inline InPlaceStep numberChunkInPlace(JsonReader& r, const char** cursor, const 
 // source once, and the decimal from the scan to the value without a trip
 // through the lexer's state.
 template <bool Bounded, class Walker>
-inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
+PULLJSON_STEP_INLINE InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
     using Bytes = typename std::conditional<Bounded, BoundedBytes, TerminatedBytes>::type;
     lex::LexSource& s = *r.source;
     char* bytes;
@@ -513,7 +514,7 @@ inline InPlaceStep takeNumberNode(const Walker& w, JsonReader& r) {
 // with nothing written, for everything lexLiteral must take a letter at a
 // time.
 template <class Walker>
-inline InPlaceStep takeLiteralNode(const Walker& w, JsonReader& r, int c) {
+PULLJSON_STEP_INLINE InPlaceStep takeLiteralNode(const Walker& w, JsonReader& r, int c) {
     LiteralForm f;
     if (!literalForm(c, f)) return InPlaceStep::REFUSED;
     const char* const p = w.next();
@@ -556,7 +557,7 @@ struct StringRole {
 // with LEX_STATE_OUT_OF_MEMORY). REFUSED, with only the buffer's bytes
 // written, for everything the general path must judge.
 template <class Walker>
-inline InPlaceStep takeStringNode(const Walker& w, JsonReader& r, const StringRole& role) {
+PULLJSON_STEP_INLINE InPlaceStep takeStringNode(const Walker& w, JsonReader& r, const StringRole& role) {
     lex::LexSource& s = *r.source;
     char* bytes;
     unsigned long long* length;
@@ -598,7 +599,7 @@ inline InPlaceStep takeStringNode(const Walker& w, JsonReader& r, const StringRo
 // node, as readAnyOpen gives it. False, changing nothing, where the bytes
 // held end first.
 template <class Walker>
-inline bool takeOpening(Walker& w, JsonReader& r, bool object) {
+PULLJSON_STEP_INLINE bool takeOpening(Walker& w, JsonReader& r, bool object) {
     if (!w.advance() || !w.passWhiteSpace()) return false;
     w.commit();
     r.lastError = 0;
@@ -611,7 +612,7 @@ inline bool takeOpening(Walker& w, JsonReader& r, bool object) {
 // end node, as the general path gives it; REFUSED, changing nothing, where
 // the bytes held end first.
 template <class Walker>
-inline InPlaceStep takeClosing(Walker& w, JsonReader& r, bool object) {
+PULLJSON_STEP_INLINE InPlaceStep takeClosing(Walker& w, JsonReader& r, bool object) {
     if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
     w.commit();
     r.lastError = 0;
@@ -761,7 +762,7 @@ inline bool takeStringRestInPlace(
 // `nameExpected` are written for AT_VALUE only: what readAnyOpen is to be
 // called with.
 template <bool Bounded>
-inline InPlaceStep readStepOver(
+PULLJSON_STEP_INLINE InPlaceStep readStepOver(
     JsonReader& r, const char** cursor, const char* end, bool& fieldAllowedOut, bool& nameExpectedOut) {
     lex::LexSource& s = *r.source;
     bool fieldAllowed = false;
