@@ -373,9 +373,8 @@ PULLJSON_STEP_INLINE std::uint64_t leadingDigitsValue(__m128i v, unsigned n) {
 // after the point; their end returned (`p` where there is none).
 // PERF NOTE: sixteen bytes in one go where they are held (in the vector),
 // what is left eight bytes at a time; in both while the significand has
-// room for all of the digits. A fraction's
-// zeros before its first significant digit are the caller's to pass: they
-// only move the scale.
+// room for all of the digits. A fraction's zeros before its first
+// significant digit are the caller's to pass: they only move the scale.
 template <class Bytes, bool Fraction>
 PULLJSON_STEP_INLINE const char* takeDigitRun(const char* p, const char* end, InPlaceDecimal& d) {
 #if defined(__SSE2__)
