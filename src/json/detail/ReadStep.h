@@ -148,7 +148,7 @@ enum class StringRun {
 // moved past it. False for what the general path must judge: a malformed
 // or unpaired escape, or one cut by the end of the bytes held.
 template <class Walker>
-inline bool takeEscape(const Walker& w, const char*& p, int& cp) {
+PULLJSON_STEP_INLINE bool takeEscape(const Walker& w, const char*& p, int& cp) {
     if (!heldRun(w, p, 1)) return false;
     switch (*p) {
         case '"':
@@ -183,7 +183,7 @@ inline bool takeEscape(const Walker& w, const char*& p, int& cp) {
 // The multi-byte character whose lead byte is at `p`, checked as the
 // source decodes it: its code point and length, or false.
 template <class Walker>
-inline bool takeSequence(const Walker& w, const char* p, int& cp, int& length) {
+PULLJSON_STEP_INLINE bool takeSequence(const Walker& w, const char* p, int& cp, int& length) {
     const auto lead = static_cast<unsigned char>(*p);
     int low;
     int high;
@@ -207,7 +207,7 @@ inline bool takeSequence(const Walker& w, const char* p, int& cp, int& length) {
 // would refuse it. The bytes are looked at in order, so that in a text
 // that ends at its NUL none past the NUL is read.
 template <class Walker>
-inline int sequenceAt(const Walker& w, const char* p, int& cp) {
+PULLJSON_STEP_INLINE int sequenceAt(const Walker& w, const char* p, int& cp) {
     const auto b0 = static_cast<unsigned char>(p[0]);
     if (b0 >= 0xC2 && b0 < 0xF0 && heldRun(w, p, b0 < 0xE0 ? 2 : 3)) {
         const auto b1 = static_cast<unsigned char>(p[1]);
@@ -352,8 +352,8 @@ enum class NumberRun {
 // must judge a character itself: one it rejects, one from 0x80 on, the end
 // of the bytes held.
 template <class Walker>
-inline NumberRun takeNumberRun(
-    const Walker& w, unsigned long long room, JsonLexState& st, std::size_t& taken) {
+PULLJSON_STEP_INLINE NumberRun
+takeNumberRun(const Walker& w, unsigned long long room, JsonLexState& st, std::size_t& taken) {
     const char* const rest = w.next();
     for (taken = 0;; ++taken) {
         int c = w.ch();
@@ -414,7 +414,7 @@ inline Walker stoppedAt(const Walker& w, std::size_t taken) {
 // where it fills the buffer or the number ends in it and a comma or
 // closing bracket follows (the value's end node, the value converted).
 template <bool Bounded>
-inline InPlaceStep numberChunkInPlace(JsonReader& r, const char** cursor, const char* end) {
+PULLJSON_STEP_INLINE InPlaceStep numberChunkInPlace(JsonReader& r, const char** cursor, const char* end) {
     const bool first = r.nodeType != JSON_NODE_VALUE_PART;
     lex::LexSource& s = *r.source;
     StepBytes<Bounded> w;
@@ -625,7 +625,7 @@ PULLJSON_STEP_INLINE InPlaceStep takeClosing(Walker& w, JsonReader& r, bool obje
 // (current) on: how the run ended (see takeStringRun, bounded), with `p`
 // on the closing quote or on the character that has no room.
 template <class Bytes, class Walker>
-inline StringRun takeChunkRun(
+PULLJSON_STEP_INLINE StringRun takeChunkRun(
     const Walker& w,
     char* bytes,
     unsigned long long capacity,
@@ -658,7 +658,7 @@ inline StringRun takeChunkRun(
 // where that character is ASCII and held and no ":" follows (a name found
 // only there is the general path's to fail).
 template <class Walker>
-inline bool passValueEnd(const Walker& w, const char* p, Walker& after) {
+PULLJSON_STEP_INLINE bool passValueEnd(const Walker& w, const char* p, Walker& after) {
     const char* const afterQuote = p + 1;
     if (!w.held(afterQuote) || static_cast<unsigned char>(*afterQuote) >= 0x80) return false;
     after = w;
@@ -686,7 +686,7 @@ inline void endChunkedString(
 // where it ends at the string's closing quote or fills the buffer.
 // With `Strict` a raw control character is the general path's to refuse.
 template <bool Bounded, bool Strict = false>
-inline InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, const char* end) {
+PULLJSON_STEP_INLINE InPlaceStep continueStringInPlace(JsonReader& r, const char** cursor, const char* end) {
     using Bytes = typename std::conditional<Strict, StrictStringBytes, PlainStringBytes>::type;
     lex::LexSource& s = *r.source;
     StepBytes<Bounded> w;
