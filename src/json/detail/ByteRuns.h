@@ -89,11 +89,18 @@ struct StrictStringBytes {
 #endif
 };
 
+// Whether the N bytes from `q` stay inside q's page: a text that ends at
+// its NUL may have them loaded at once, those past the NUL unused.
+template <unsigned N>
+inline bool withinPage(const char* q) {
+    return (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4096u - N;
+}
+
 // Whether the sixteen bytes from `q` may be loaded at once: they stay inside
 // the bytes held or, for a text that ends at its NUL (`end` null), inside
 // q's page.
 inline bool blockHeld(const char* q, const char* end) {
-    return end != nullptr ? end - q >= 16 : (reinterpret_cast<std::uintptr_t>(q) & 4095u) <= 4080u;
+    return end != nullptr ? end - q >= 16 : withinPage<16>(q);
 }
 
 // The length of the run of `Kind` bytes from `p` on: at most `limit`, never

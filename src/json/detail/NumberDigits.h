@@ -217,7 +217,7 @@ struct TerminatedBytes {
     static unsigned at(const char* p, const char*) { return static_cast<unsigned char>(*p); }
     template <unsigned N>
     static bool holds(const char* p, const char*) {
-        return (reinterpret_cast<std::uintptr_t>(p) & 4095u) <= 4096u - N;
+        return withinPage<N>(p);
     }
 };
 struct BoundedBytes {

@@ -52,6 +52,15 @@ inline unsigned long long truncatedBelowLimit(unsigned long long w, unsigned k, 
     return __builtin_mul_overflow(t, POWERS_OF_TEN[k], &whole) || whole > w ? t - 1 : t;
 }
 
+// The value and integer form of w / 10^k (k from 1 on, `negative` its
+// sign), given `magnitude`, the double nearest to it, below 2^53. Below one
+// for k past 19: w has at most 19 digits.
+inline void putFraction(JsonLexState& s, unsigned long long w, unsigned k, double magnitude, bool negative) {
+    const auto whole = k > 19 ? 0 : static_cast<long long>(truncatedBelowLimit(w, k, magnitude));
+    s.integer = negative ? -whole : whole;
+    s.real = negative ? -magnitude : magnitude;
+}
+
 // Clinger's fast path, the commonest real: w × 10^power with both factors
 // exact doubles and a division, so one rounding. Sets the value and integer
 // form where it applies (no digit dropped, w from 1 to 2^53, power from
@@ -60,16 +69,7 @@ PULLJSON_STEP_INLINE bool takeShortFraction(
     JsonLexState& s, unsigned long long w, long long power, bool negative, bool truncated) {
     if (power >= 0 || power < -22 || w - 1 >= EXACT_INTEGER_LIMIT || truncated) return false;
     const auto k = static_cast<unsigned>(-power);
-    double value = static_cast<double>(w) / EXACT_POWERS_OF_TEN[k];
-    // Below 2^53 / 10 and within int64; below one for k past 19.
-    const auto magnitude = k > 19 ? 0 : static_cast<long long>(truncatedBelowLimit(w, k, value));
-    if (negative) {
-        value = -value;
-        s.integer = -magnitude;
-    } else {
-        s.integer = magnitude;
-    }
-    s.real = value;
+    putFraction(s, w, k, static_cast<double>(w) / EXACT_POWERS_OF_TEN[k], negative);
     return true;
 }
 
@@ -89,11 +89,7 @@ PULLJSON_STEP_INLINE bool takeEiselLemire(
     double magnitude = 0.0;
     fast_float::to_float(false, am, magnitude);
     if (!(magnitude < static_cast<double>(EXACT_INTEGER_LIMIT))) return false;
-    const auto k = static_cast<unsigned>(-power);
-    // Below one for k past 19: w has at most 19 digits.
-    const auto whole = k > 19 ? 0 : static_cast<long long>(truncatedBelowLimit(w, k, magnitude));
-    s.integer = negative ? -whole : whole;
-    s.real = negative ? -magnitude : magnitude;
+    putFraction(s, w, static_cast<unsigned>(-power), magnitude, negative);
     return true;
 }
 

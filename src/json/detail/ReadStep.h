@@ -868,12 +868,10 @@ inline InPlaceStep strictStepOver(JsonReader& r, const char** cursor, const char
     }
     if (closing) {
         const bool object = c == '}';
-        if (object != strictInObject(r) || r.strictLevel == 1) return InPlaceStep::REFUSED;
-        if (!w.advance() || !w.passWhiteSpace()) return InPlaceStep::REFUSED;
-        w.commit();
-        r.lastError = 0;
+        if (object != strictInObject(r) || r.strictLevel == 1 ||
+            takeClosing(w, r, object) != InPlaceStep::DONE)
+            return InPlaceStep::REFUSED;
         --r.strictLevel;
-        closedContainer(r, object);
         r.strictExpect = STRICT_SEPARATOR;
         return InPlaceStep::DONE;
     }
