@@ -451,17 +451,25 @@ PULLJSON_STEP_INLINE const char* scanNumber(unsigned lead, const char* p, const 
     if (lead == '0') {
         n.step = 2;
     } else if (lead - '1' <= 8) {
-        // PERF NOTE: no digit or one after the first (short integer parts)
-        // without the eight-byte load.
+        // PERF NOTE: up to two digits after the first (the integer parts
+        // of coordinates, of most counts and sizes) without the run's
+        // loads.
         const unsigned second = Bytes::at(p, end) - '0';
         d.significand = lead - '0';
         d.held = 1;
-        if (second <= 9 && Bytes::at(p + 1, end) - '0' > 9) {
-            d.significand = d.significand * 10 + second;
-            d.held = 2;
-            ++p;
-        } else if (second <= 9) {
-            p = takeDigitRun<Bytes, false>(p, end, d);
+        if (second <= 9) {
+            const unsigned third = Bytes::at(p + 1, end) - '0';
+            if (third > 9) {
+                d.significand = d.significand * 10 + second;
+                d.held = 2;
+                ++p;
+            } else if (Bytes::at(p + 2, end) - '0' > 9) {
+                d.significand = d.significand * 100 + second * 10 + third;
+                d.held = 3;
+                p += 2;
+            } else {
+                p = takeDigitRun<Bytes, false>(p, end, d);
+            }
         }
     } else {
         return nullptr;
