@@ -70,7 +70,8 @@ void printTimingTable(std::FILE* out, const TimingTable& table, const std::vecto
             const double scale = unitOf(t->median);
             std::string cell = inUnit(t->median, scale) + " " + unitName(scale) + " [" +
                                inUnit(t->min, scale) + "–" + inUnit(t->max, scale) + "]";
-            if (base != nullptr && base->median > 0) cell += " " + ratio(t->median / base->median);
+            const double r = base != nullptr ? pairedRatio(*t, *base) : 0;
+            if (r > 0) cell += " " + ratio(r);
             std::fprintf(out, " %s |", cell.c_str());
         }
         std::fprintf(out, "\n");
@@ -94,10 +95,11 @@ void printSlowerList(std::FILE* out, const TimingTable& table, const std::vector
                 const int index = static_cast<int>(i);
                 if (index == memory || index == file || index == large || row[i] == nullptr) continue;
                 if (p.isReference() || (fileReadersOnly && p.readsMemory())) continue;
-                if (row[i]->median >= mine.median) continue;
+                const double slower = pairedRatio(mine, *row[i]);
+                if (slower <= 1) continue;
                 if (!faster.empty()) faster += ", ";
-                faster += std::string(p.title()) + " " + format("%.2f×", mine.median / row[i]->median) +
-                          " (" + formatSeconds(row[i]->median) + ")";
+                faster += std::string(p.title()) + " " + format("%.2f×", slower) + " (" +
+                          formatSeconds(row[i]->median) + ")";
             }
             if (faster.empty()) return;
             if (!line.empty()) line += "; ";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace compare {
 
@@ -70,18 +71,32 @@ bool sample(
     return true;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 Timing summarize(std::vector<double> perRun, std::uint64_t reps) {
-    std::sort(perRun.begin(), perRun.end());
-    const std::size_t n = perRun.size();
     Timing t;
-    t.median = n % 2 == 1 ? perRun[n / 2] : (perRun[n / 2 - 1] + perRun[n / 2]) / 2;
-    t.min = perRun.front();
-    t.max = perRun.back();
+    t.median = median(perRun);
+    t.min = *std::min_element(perRun.begin(), perRun.end());
+    t.max = *std::max_element(perRun.begin(), perRun.end());
     t.repetitions = reps;
+    t.samples = std::move(perRun);
     return t;
 }
 
 }  // namespace
+
+double pairedRatio(const Timing& t, const Timing& base) {
+    const std::size_t n = std::min(t.samples.size(), base.samples.size());
+    std::vector<double> ratios;
+    for (std::size_t s = 0; s < n; ++s) {
+        if (base.samples[s] > 0) ratios.push_back(t.samples[s] / base.samples[s]);
+    }
+    return ratios.empty() ? 0 : median(ratios);
+}
 
 bool measureQuery(
     const std::vector<std::unique_ptr<Peer>>& peers,

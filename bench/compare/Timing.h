@@ -34,7 +34,15 @@ struct Timing {
     double min = 0;
     double max = 0;
     std::uint64_t repetitions = 1;  // runs per sample
+    std::vector<double> samples;    // seconds per run, one per round, in order
 };
+
+// The median over the rounds of t's sample over `base`'s in the same round:
+// the libraries of a round run within moments of each other, so a change
+// in the machine's speed from one round to the next (a virtual machine
+// whose neighbours wake) falls on both sides of each ratio alike. 0 where
+// the two have no rounds in common.
+double pairedRatio(const Timing& t, const Timing& base);
 
 // Times `q` for every peer that supports it and was not left out of it;
 // timings[i] belongs to peers[i] (left zero for the others). expected[i] is the answer peer i gave before:

@@ -277,11 +277,10 @@ int compareMode(const Options& options) {
         document.size,
         static_cast<double>(document.size) / (1024.0 * 1024.0));
     std::printf(
-        "Median %s per run of %d samples (the libraries taking turns) after %d warm-up run(s); [min–max] of "
-        "the "
-        "samples; the ratio is the median over pulljson (memory)'s (below 1: faster than pulljson). Every "
-        "answer "
-        "agreed with %s's. Load average (1, 5, 15 min) before timing %s, after %s.\n\n",
+        "Median %s per run of %d samples (the libraries taking turns) after %d warm-up run(s); "
+        "[min–max] of the samples; the ratio is the median over the rounds of the library's sample over "
+        "pulljson (memory)'s in the same round (below 1: faster than pulljson). Every answer agreed with "
+        "%s's. Load average (1, 5, 15 min) before timing %s, after %s.\n\n",
         options.timing.clock == TimingClock::Cpu ? "CPU time" : "elapsed time",
         options.timing.samples,
         options.timing.warmups,
@@ -299,7 +298,9 @@ int compareMode(const Options& options) {
         }
     }
     if (!leftOut.empty()) std::printf("\nLeft out (—): %s.\n", leftOut.c_str());
-    std::printf("\nWhere pulljson is slower (factor = pulljson's median over the peer's):\n\n");
+    std::printf(
+        "\nWhere pulljson is slower (factor: the median over the rounds of pulljson's sample over the "
+        "peer's):\n\n");
     printSlowerList(stdout, table, options.queries);
     std::printf(
         "\nWhat every library found (%s's answer):\n\n",
