@@ -464,7 +464,7 @@ PULLJSON_STEP_INLINE const char* scanNumber(unsigned lead, const char* p, const 
                 d.held = 2;
                 ++p;
             } else if (Bytes::at(p + 2, end) - '0' > 9) {
-                d.significand = d.significand * 100 + second * 10 + third;
+                d.significand = d.significand * 100 + second * 10ULL + third;
                 d.held = 3;
                 p += 2;
             } else {
